@@ -1,0 +1,27 @@
+// What a backend gives the platform: a real window on SDL, or the headless stand-in that the
+// tests script. Events reach the platform through DispatchInput (input_dispatch.h).
+#pragma once
+
+#include <string>
+
+#include "canvas.h"
+
+namespace platform::backend {
+
+int Open(const std::string& titleUtf8, int width, int height);  // logs why it failed
+void Close();    // the window goes; the backend stays usable
+void Release();  // everything the backend holds
+void PollEvents();
+void WaitEvents(int timeoutMs);
+void Show(const Surface& picture);
+void PaceFrame();  // sleeps until the display's next frame is due
+int Millis();
+void MousePosition(int* x, int* y);
+int MouseButtons();
+bool GetClipboardUtf8(std::string* text);  // false when the clipboard holds no text
+bool SetClipboardUtf8(const std::string& text);
+void SetTextInput(bool on);
+void ClearComposition();
+void SetTextInputRect(int x, int y, int width, int height);
+
+}  // namespace platform::backend

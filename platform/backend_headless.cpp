@@ -1,0 +1,215 @@
+// The headless backend: no window; events come from the test's script.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "backend.h"
+#include "headless.h"
+#include "input_dispatch.h"
+#include "session.h"
+
+namespace platform {
+namespace {
+
+constexpr int kIdleCyclesBeforeGivingUp = 100000;
+
+struct Headless {
+  std::deque<std::function<void()>> pending;
+  std::function<void(int)> onPresent;
+  std::function<void()> onWait;
+  int clock = 0;
+  int presents = 0;
+  int mouseX = 0;
+  int mouseY = 0;
+  int buttons = 0;
+  bool openFails = false;
+  bool textInput = false;
+  bool hasClipboard = false;
+  std::string clipboard;
+  std::vector<std::uint32_t> shown;
+};
+
+Headless script;
+
+void Push(InputEvent event) {
+  script.pending.push_back([event] { DispatchInput(event); });
+}
+
+// The character a key types on a US layout, as a real keyboard event would carry it.
+int KeyCharFor(int keyCode) {
+  static const char* const kRow1 = "1234567890-";  // scan codes 2 to 12
+  static const char* const kRow2 = "qwertyuiop";   // 16 to 25
+  static const char* const kRow3 = "asdfghjkl";    // 30 to 38
+  static const char* const kRow4 = "zxcvbnm,./";   // 44 to 53
+  if (keyCode >= 2 && keyCode <= 12) return kRow1[keyCode - 2];
+  if (keyCode >= 16 && keyCode <= 25) return kRow2[keyCode - 16];
+  if (keyCode >= 30 && keyCode <= 38) return kRow3[keyCode - 30];
+  if (keyCode >= 44 && keyCode <= 53) return kRow4[keyCode - 44];
+  if (keyCode == key::kSpace) return ' ';
+  return 0;
+}
+
+}  // namespace
+
+namespace backend {
+
+int Open(const std::string&, int width, int height) {
+  if (script.openFails) return -1;
+  script.shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return 0;
+}
+
+void Close() {}
+void Release() {}
+
+void PollEvents() {
+  // Only what is waiting now: events pushed while dispatching wait for the next pass.
+  std::deque<std::function<void()>> batch;
+  batch.swap(script.pending);
+  for (auto& dispatch : batch) dispatch();
+}
+
+void WaitEvents(int timeoutMs) {
+  static int idleCycles = 0;
+  if (script.pending.empty() && script.onWait) script.onWait();
+  if (script.pending.empty()) {
+    script.clock += timeoutMs;
+    if (++idleCycles > kIdleCyclesBeforeGivingUp) {
+      std::fprintf(stderr, "headless: waiting for activation, and the script sends nothing\n");
+      std::abort();
+    }
+    return;
+  }
+  idleCycles = 0;
+  PollEvents();
+}
+
+void Show(const Surface& picture) { script.shown = picture.pixels; }
+
+void PaceFrame() {
+  script.clock += 16;
+  ++script.presents;
+  if (script.onPresent) script.onPresent(script.presents);
+}
+
+int Millis() { return script.clock; }
+
+void MousePosition(int* x, int* y) {
+  *x = script.mouseX;
+  *y = script.mouseY;
+}
+
+int MouseButtons() { return script.buttons; }
+
+bool GetClipboardUtf8(std::string* text) {
+  if (!script.hasClipboard) return false;
+  *text = script.clipboard;
+  return true;
+}
+
+bool SetClipboardUtf8(const std::string& text) {
+  script.hasClipboard = true;
+  script.clipboard = text;
+  return true;
+}
+
+void SetTextInput(bool on) { script.textInput = on; }
+void ClearComposition() {}
+void SetTextInputRect(int, int, int, int) {}
+
+}  // namespace backend
+
+namespace headless {
+
+void Reset() { script = Headless{}; }
+
+void PushKeyDown(int keyCode, int mods) {
+  Push({.kind = InputEvent::kKeyDown, .key = keyCode, .mods = mods, .keyChar = KeyCharFor(keyCode)});
+}
+
+void PushKeyUp(int keyCode) { Push({.kind = InputEvent::kKeyUp, .key = keyCode}); }
+
+void PushKeyPress(int keyCode, int mods) {
+  PushKeyDown(keyCode, mods);
+  PushKeyUp(keyCode);
+}
+
+void PushText(const std::string& utf8) { Push({.kind = InputEvent::kText, .text = utf8}); }
+
+void PushEditing(const std::string& utf8, int start, int length) {
+  Push({.kind = InputEvent::kEditing, .text = utf8, .start = start, .length = length});
+}
+
+void PushImeEvent(const ImeEvent& event) {
+  // Keep owned copies of everything the event points to.
+  auto text = std::make_shared<std::string>(event.text ? event.text : "");
+  auto clauses = std::make_shared<std::vector<int>>(event.clauses, event.clauses + event.clauseCount);
+  auto attributes = std::make_shared<std::vector<unsigned char>>(
+      event.attributes, event.attributes + event.attributeCount);
+  auto candidates = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < event.candidateCount; ++i) candidates->push_back(event.candidates[i]);
+  script.pending.push_back([=] {
+    std::vector<const char*> pointers;
+    for (const auto& candidate : *candidates) pointers.push_back(candidate.c_str());
+    ImeEvent copy = event;
+    copy.text = text->c_str();
+    copy.clauses = clauses->data();
+    copy.attributes = attributes->data();
+    copy.candidates = pointers.data();
+    if (CurrentSession().hooks.ime) CurrentSession().hooks.ime(copy);
+  });
+}
+
+void PushFocus(bool focused) {
+  Push({.kind = focused ? InputEvent::kFocusGained : InputEvent::kFocusLost});
+}
+
+void PushMinimized(bool minimized) {
+  Push({.kind = minimized ? InputEvent::kMinimized : InputEvent::kRestored});
+}
+
+void PushClose() { Push({.kind = InputEvent::kClose}); }
+
+void SetConversionMode(int mode) { CurrentSession().conversionMode = mode; }
+
+void SetMouse(int x, int y, int buttons) {
+  script.mouseX = x;
+  script.mouseY = y;
+  script.buttons = buttons;
+}
+
+void SetOpenFails(bool fails) { script.openFails = fails; }
+void SetClock(int ms) { script.clock = ms; }
+void AdvanceClock(int ms) { script.clock += ms; }
+void OnPresent(std::function<void(int)> hook) { script.onPresent = std::move(hook); }
+void OnWait(std::function<void()> hook) { script.onWait = std::move(hook); }
+int PresentCount() { return script.presents; }
+int PendingEvents() { return static_cast<int>(script.pending.size()); }
+const std::vector<std::uint32_t>& BackPixels() { return BackBuffer().pixels; }
+const std::vector<std::uint32_t>& FrontPixels() { return FrontScreen().pixels; }
+const std::vector<std::uint32_t>& ShownPixels() { return script.shown; }
+
+std::uint32_t BackPixel(int x, int y) {
+  return BackBuffer().pixels[static_cast<size_t>(y) * BackBuffer().width + x];
+}
+
+std::uint32_t FrontPixel(int x, int y) {
+  return FrontScreen().pixels[static_cast<size_t>(y) * FrontScreen().width + x];
+}
+
+bool TextInputOn() { return script.textInput; }
+std::string ClipboardUtf8() { return script.clipboard; }
+
+void SetClipboardUtf8(const std::string& text) {
+  script.hasClipboard = true;
+  script.clipboard = text;
+}
+
+void ClearClipboard() {
+  script.hasClipboard = false;
+  script.clipboard.clear();
+}
+
+}  // namespace headless
+}  // namespace platform

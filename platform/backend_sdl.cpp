@@ -1,0 +1,327 @@
+// The real window on SDL2: a plain window surface (no GPU path), presenting paced to the
+// display by an absolute monotonic deadline, events turned into the platform's input events.
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "backend.h"
+#include "input_dispatch.h"
+#include "log.h"
+#include "session.h"
+#include "single_instance.h"
+
+namespace platform::backend {
+namespace {
+
+SDL_Window* window = nullptr;
+bool videoStarted = false;
+long long framePeriodNs = 1'000'000'000LL / 60;
+timespec nextTick{};
+bool tickStarted = false;
+
+int SetOneCodeFor(SDL_Scancode scancode) {
+  static const unsigned char kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetters[scancode - SDL_SCANCODE_A];
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return 2 + (scancode - SDL_SCANCODE_1);
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) return 59 + (scancode - SDL_SCANCODE_F1);
+  switch (scancode) {
+    case SDL_SCANCODE_ESCAPE: return 1;
+    case SDL_SCANCODE_MINUS: return 12;
+    case SDL_SCANCODE_EQUALS: return 13;
+    case SDL_SCANCODE_BACKSPACE: return 14;
+    case SDL_SCANCODE_TAB: return 15;
+    case SDL_SCANCODE_LEFTBRACKET: return 26;
+    case SDL_SCANCODE_RIGHTBRACKET: return 27;
+    case SDL_SCANCODE_RETURN: return 28;
+    case SDL_SCANCODE_LCTRL: return 29;
+    case SDL_SCANCODE_SEMICOLON: return 39;
+    case SDL_SCANCODE_APOSTROPHE: return 40;
+    case SDL_SCANCODE_GRAVE: return 41;
+    case SDL_SCANCODE_LSHIFT: return 42;
+    case SDL_SCANCODE_BACKSLASH: return 43;
+    case SDL_SCANCODE_COMMA: return 51;
+    case SDL_SCANCODE_PERIOD: return 52;
+    case SDL_SCANCODE_SLASH: return 53;
+    case SDL_SCANCODE_RSHIFT: return 54;
+    case SDL_SCANCODE_KP_MULTIPLY: return 55;
+    case SDL_SCANCODE_LALT: return 56;
+    case SDL_SCANCODE_SPACE: return 57;
+    case SDL_SCANCODE_CAPSLOCK: return 58;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 69;
+    case SDL_SCANCODE_SCROLLLOCK: return 70;
+    case SDL_SCANCODE_KP_7: return 71;
+    case SDL_SCANCODE_KP_8: return 72;
+    case SDL_SCANCODE_KP_9: return 73;
+    case SDL_SCANCODE_KP_MINUS: return 74;
+    case SDL_SCANCODE_KP_4: return 75;
+    case SDL_SCANCODE_KP_5: return 76;
+    case SDL_SCANCODE_KP_6: return 77;
+    case SDL_SCANCODE_KP_PLUS: return 78;
+    case SDL_SCANCODE_KP_1: return 79;
+    case SDL_SCANCODE_KP_2: return 80;
+    case SDL_SCANCODE_KP_3: return 81;
+    case SDL_SCANCODE_KP_0: return 82;
+    case SDL_SCANCODE_KP_PERIOD: return 83;
+    case SDL_SCANCODE_F11: return 87;
+    case SDL_SCANCODE_F12: return 88;
+    case SDL_SCANCODE_INTERNATIONAL2: return 0x70;  // kana
+    case SDL_SCANCODE_INTERNATIONAL4: return 0x79;  // convert
+    case SDL_SCANCODE_INTERNATIONAL5: return 0x7B;  // no convert
+    case SDL_SCANCODE_INTERNATIONAL3: return 0x7D;  // yen
+    case SDL_SCANCODE_KP_ENTER: return 0x9C;
+    case SDL_SCANCODE_RCTRL: return 0x9D;
+    case SDL_SCANCODE_KP_DIVIDE: return 0xB5;
+    case SDL_SCANCODE_RALT: return 0xB8;
+    case SDL_SCANCODE_HOME: return 0xC7;
+    case SDL_SCANCODE_UP: return 0xC8;
+    case SDL_SCANCODE_PAGEUP: return 0xC9;
+    case SDL_SCANCODE_LEFT: return 0xCB;
+    case SDL_SCANCODE_RIGHT: return 0xCD;
+    case SDL_SCANCODE_END: return 0xCF;
+    case SDL_SCANCODE_DOWN: return 0xD0;
+    case SDL_SCANCODE_PAGEDOWN: return 0xD1;
+    case SDL_SCANCODE_INSERT: return 0xD2;
+    case SDL_SCANCODE_DELETE: return 0xD3;
+    default: return 0;
+  }
+}
+
+int ModsFrom(Uint16 mod) {
+  int mods = 0;
+  if (mod & KMOD_SHIFT) mods |= kModShift;
+  if (mod & KMOD_CTRL) mods |= kModCtrl;
+  if (mod & KMOD_ALT) mods |= kModAlt;
+  if (mod & KMOD_CAPS) mods |= kModCaps;
+  return mods;
+}
+
+void Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      InputEvent event;
+      event.kind = e.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+      event.key = SetOneCodeFor(e.key.keysym.scancode);
+      event.mods = ModsFrom(e.key.keysym.mod);
+      event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
+      if (event.key != 0) DispatchInput(event);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      DispatchInput({.kind = InputEvent::kText, .text = e.text.text});
+      break;
+    case SDL_TEXTEDITING:
+      DispatchInput({.kind = InputEvent::kEditing,
+                     .text = e.edit.text,
+                     .start = e.edit.start,
+                     .length = e.edit.length});
+      break;
+    case SDL_TEXTEDITING_EXT:
+      DispatchInput({.kind = InputEvent::kEditing,
+                     .text = e.editExt.text ? e.editExt.text : "",
+                     .start = e.editExt.start,
+                     .length = e.editExt.length});
+      SDL_free(e.editExt.text);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: DispatchInput({.kind = InputEvent::kFocusGained}); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: DispatchInput({.kind = InputEvent::kFocusLost}); break;
+        case SDL_WINDOWEVENT_MINIMIZED: DispatchInput({.kind = InputEvent::kMinimized}); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: DispatchInput({.kind = InputEvent::kRestored}); break;
+        case SDL_WINDOWEVENT_EXPOSED: DispatchInput({.kind = InputEvent::kExposed}); break;
+        case SDL_WINDOWEVENT_CLOSE: DispatchInput({.kind = InputEvent::kClose}); break;
+        default: break;
+      }
+      break;
+    case SDL_QUIT:
+      DispatchInput({.kind = InputEvent::kClose});
+      break;
+    default:
+      break;
+  }
+}
+
+long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+
+timespec FromNanoseconds(long long ns) {
+  return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+}
+
+void Fail(const std::string& reason) {
+  LogUtf8(reason);
+  std::fprintf(stderr, "tokinura: %s\n", reason.c_str());
+}
+
+}  // namespace
+
+int Open(const std::string& titleUtf8, int width, int height) {
+  std::string reason;
+  if (AcquireSingleInstance(titleUtf8, &reason) != 0) {
+    LogUtf8(reason);
+    return -1;
+  }
+  // The software frame goes straight to the X server; no GPU path.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    Fail(std::string("no display: SDL cannot start video: ") + SDL_GetError());
+    return -1;
+  }
+  videoStarted = true;
+  LogUtf8(std::string("video driver: ") + SDL_GetCurrentVideoDriver());
+  window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    Fail(std::string("the window cannot be created: ") + SDL_GetError());
+    return -1;
+  }
+  // The client area's corner goes where centring the whole framed window would put it.
+  SDL_Rect display{};
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetDisplayBounds(0, &display) == 0) {
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    int outerWidth = width + left + right;
+    int outerHeight = height + top + bottom;
+    SDL_SetWindowPosition(window, display.x + (display.w - outerWidth) / 2,
+                          display.y + (display.h - outerHeight) / 2);
+  }
+  SDL_RaiseWindow(window);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) {
+    Fail(std::string("the window has no surface to draw on: ") + SDL_GetError());
+    return -1;
+  }
+  SDL_FillRect(surface, nullptr, 0);
+  SDL_UpdateWindowSurface(window);
+  SDL_DisplayMode mode{};
+  int refresh = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  framePeriodNs = 1'000'000'000LL / refresh;
+  tickStarted = false;
+  LogUtf8("window created, " + std::to_string(refresh) + " Hz, surface " +
+          SDL_GetPixelFormatName(surface->format->format));
+  return 0;
+}
+
+void Close() {
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+}
+
+void Release() {
+  Close();
+  if (videoStarted) {
+    SDL_EnableScreenSaver();
+    SDL_Quit();
+  }
+  videoStarted = false;
+  ReleaseSingleInstance();
+}
+
+void PollEvents() {
+  if (!videoStarted) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Translate(event);
+}
+
+void WaitEvents(int timeoutMs) {
+  if (!videoStarted) return;
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+    Translate(event);
+    PollEvents();
+  }
+}
+
+void Show(const Surface& picture) {
+  if (window == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  int width = std::min(surface->w, picture.width);
+  int height = std::min(surface->h, picture.height);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+      surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(static_cast<char*>(surface->pixels) + static_cast<long>(y) * surface->pitch,
+                  &picture.pixels[static_cast<size_t>(y) * picture.width],
+                  static_cast<size_t>(width) * 4);
+    }
+  } else {
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, picture.pixels.data(), picture.width * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window);
+}
+
+void PaceFrame() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long nowNs = Nanoseconds(now);
+  long long tick = tickStarted ? Nanoseconds(nextTick) + framePeriodNs : nowNs + framePeriodNs;
+  if (tick <= nowNs) tick = nowNs + framePeriodNs;  // late: move on, never burst
+  nextTick = FromNanoseconds(tick);
+  tickStarted = true;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &nextTick, nullptr) == EINTR) {
+  }
+}
+
+int Millis() { return static_cast<int>(SDL_GetTicks64()); }
+
+void MousePosition(int* x, int* y) {
+  if (window == nullptr) return;
+  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  SDL_GetWindowPosition(window, &windowX, &windowY);
+  *x = globalX - windowX;
+  *y = globalY - windowY;
+}
+
+int MouseButtons() {
+  if (window == nullptr) return 0;
+  Uint32 sdl = SDL_GetGlobalMouseState(nullptr, nullptr);
+  int buttons = 0;
+  if (sdl & SDL_BUTTON_LMASK) buttons |= 1;
+  if (sdl & SDL_BUTTON_RMASK) buttons |= 2;
+  if (sdl & SDL_BUTTON_MMASK) buttons |= 4;
+  if (sdl & SDL_BUTTON_X1MASK) buttons |= 8;
+  if (sdl & SDL_BUTTON_X2MASK) buttons |= 16;
+  return buttons;
+}
+
+bool GetClipboardUtf8(std::string* text) {
+  if (!videoStarted || !SDL_HasClipboardText()) return false;
+  char* utf8 = SDL_GetClipboardText();
+  if (utf8 == nullptr) return false;
+  *text = utf8;
+  SDL_free(utf8);
+  return true;
+}
+
+bool SetClipboardUtf8(const std::string& text) {
+  return videoStarted && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void SetTextInput(bool on) {
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+void ClearComposition() { SDL_ClearComposition(); }
+
+void SetTextInputRect(int x, int y, int width, int height) {
+  SDL_Rect rect{x, y, width, height};
+  SDL_SetTextInputRect(&rect);
+}
+
+}  // namespace platform::backend

@@ -1,0 +1,51 @@
+// Scripting and inspection of the headless platform: the same operations as the real window,
+// with no window. Events wait until the platform next dispatches (a pump pass, a key query or a
+// wait for activation); the clock moves only when told, and by 16 ms at every present.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace platform::headless {
+
+void Reset();  // no events, hooks or clipboard; clock at 0; the next Init succeeds
+
+void PushKeyDown(int keyCode, int mods = 0);  // mods: the kMod* bits of input_dispatch.h
+void PushKeyUp(int keyCode);
+void PushKeyPress(int keyCode, int mods = 0);  // down, then up
+void PushText(const std::string& utf8);       // text committed by typing or an input method
+void PushEditing(const std::string& utf8, int start, int length);
+void PushImeEvent(const ImeEvent& event);     // copied; candidates and all
+void PushFocus(bool focused);
+void PushMinimized(bool minimized);
+void PushClose();
+void SetConversionMode(int mode);
+void SetMouse(int x, int y, int buttons);
+void SetOpenFails(bool fails);
+
+void SetClock(int ms);
+void AdvanceClock(int ms);
+
+// Called after each present with the number of presents so far; may push further events.
+void OnPresent(std::function<void(int presents)> hook);
+// Called in each ~25 ms cycle of a wait for activation; may push further events.
+void OnWait(std::function<void()> hook);
+
+int PresentCount();
+int PendingEvents();
+const std::vector<std::uint32_t>& BackPixels();
+const std::vector<std::uint32_t>& FrontPixels();
+const std::vector<std::uint32_t>& ShownPixels();  // what the window last showed
+std::uint32_t BackPixel(int x, int y);
+std::uint32_t FrontPixel(int x, int y);
+
+bool TextInputOn();
+std::string ClipboardUtf8();
+void SetClipboardUtf8(const std::string& text);
+void ClearClipboard();
+
+}  // namespace platform::headless

@@ -1,0 +1,185 @@
+#include "input_dispatch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "backend.h"
+#include "session.h"
+#include "text_encoding.h"
+
+namespace platform {
+namespace {
+
+// Windows virtual-key codes of the keys whose key-down messages the program looks at.
+int VirtualKeyFor(int scanCode) {
+  switch (scanCode) {
+    case key::kBackspace: return 0x08;
+    case key::kTab: return 0x09;
+    case key::kEnter:
+    case key::kKeypadEnter: return 0x0D;
+    case key::kLeftShift:
+    case key::kRightShift: return 0x10;
+    case key::kLeftCtrl:
+    case key::kRightCtrl: return 0x11;
+    case key::kEscape: return 0x1B;
+    case key::kSpace: return 0x20;
+    case key::kPageUp: return 0x21;
+    case key::kPageDown: return 0x22;
+    case key::kEnd: return 0x23;
+    case key::kHome: return 0x24;
+    case key::kLeft: return 0x25;
+    case key::kUp: return 0x26;
+    case key::kRight: return 0x27;
+    case key::kDown: return 0x28;
+    case key::kDelete: return 0x2E;
+    default: return 0;
+  }
+}
+
+// The control character that Windows sends for a key, or -1. Of the Ctrl combinations only
+// those that the field uses give one.
+int ControlCharacterFor(const InputEvent& event) {
+  if (event.mods & kModAlt) return -1;
+  bool ctrl = event.mods & kModCtrl;
+  switch (event.key) {
+    case key::kBackspace: return ctrl ? -1 : 8;
+    case key::kTab: return ctrl ? -1 : 9;
+    case key::kEnter:
+    case key::kKeypadEnter: return ctrl ? 10 : 13;
+    case key::kEscape: return 27;
+    default: break;
+  }
+  if (!ctrl) return -1;
+  switch (event.key) {
+    case key::kA: return 1;
+    case key::kC: return 3;
+    case key::kP: return 16;
+    case key::kV: return 22;
+    case key::kX: return 24;
+    default: return -1;
+  }
+}
+
+// While the input method is off, the window system reports no text: the key's own character
+// stands in for it. Letters follow Shift and Caps Lock; other keys with Shift give nothing,
+// since their shifted character depends on the layout.
+int PlainCharacterFor(const InputEvent& event) {
+  int c = event.keyChar;
+  if (c < 32 || c > 126 || (event.mods & (kModCtrl | kModAlt))) return -1;
+  bool shift = event.mods & kModShift;
+  if (c >= 'a' && c <= 'z') return shift != bool(event.mods & kModCaps) ? c - 32 : c;
+  return shift ? -1 : c;
+}
+
+void SendCharacter(int code) {
+  if (CurrentSession().hooks.character) CurrentSession().hooks.character(code);
+}
+
+void SendIme(const ImeEvent& event) {
+  if (CurrentSession().hooks.ime) CurrentSession().hooks.ime(event);
+}
+
+// A composition: its offsets, which count characters, become byte offsets in code page 932.
+// A highlighted range is the clause being converted; without one the cursor is at start, or
+// at the end when start is -1.
+void DispatchComposition(const InputEvent& event) {
+  Session& session = CurrentSession();
+  if (event.text.empty()) {
+    if (session.composing) {
+      session.composing = false;
+      SendIme({.kind = ImeEvent::kEndComposition});
+    }
+    return;
+  }
+  if (!session.composing) {
+    session.composing = true;
+    SendIme({.kind = ImeEvent::kStartComposition});
+  }
+  std::string text;
+  std::vector<int> offsets{0};  // byte offset of each character, then the length
+  for (size_t i = 0; i < event.text.size();) {
+    size_t next = i + 1;
+    while (next < event.text.size() && (static_cast<unsigned char>(event.text[next]) & 0xC0) == 0x80)
+      ++next;
+    text += Utf8ToCp932(std::string_view(event.text).substr(i, next - i));
+    offsets.push_back(static_cast<int>(text.size()));
+    i = next;
+  }
+  int characters = static_cast<int>(offsets.size()) - 1;
+  auto byteOffset = [&](int character) { return offsets[std::clamp(character, 0, characters)]; };
+  int length = static_cast<int>(text.size());
+  std::vector<int> clauses{0};
+  std::vector<unsigned char> attributes(text.size(), 0);
+  int cursor = length;
+  if (event.start >= 0 && event.length > 0) {
+    int from = byteOffset(event.start);
+    int to = byteOffset(event.start + event.length);
+    std::fill(attributes.begin() + from, attributes.begin() + to, 1);
+    for (int boundary : {from, to}) {
+      if (boundary > clauses.back() && boundary < length) clauses.push_back(boundary);
+    }
+    cursor = from;
+  } else if (event.start >= 0) {
+    cursor = byteOffset(event.start);
+  }
+  if (length > 0) clauses.push_back(length);
+  SendIme({.kind = ImeEvent::kComposition,
+           .text = text.c_str(),
+           .cursorBytes = cursor,
+           .clauses = clauses.data(),
+           .clauseCount = static_cast<int>(clauses.size()),
+           .attributes = attributes.data(),
+           .attributeCount = static_cast<int>(attributes.size())});
+}
+
+}  // namespace
+
+void DispatchInput(const InputEvent& event) {
+  Session& session = CurrentSession();
+  switch (event.kind) {
+    case InputEvent::kKeyDown: {
+      session.keys[static_cast<size_t>(event.key & 255)] = 1;
+      if (session.hooks.keyDown) session.hooks.keyDown(VirtualKeyFor(event.key));
+      int c = ControlCharacterFor(event);
+      if (c < 0 && !session.textInput) c = PlainCharacterFor(event);
+      if (c >= 0) SendCharacter(c);
+      break;
+    }
+    case InputEvent::kKeyUp:
+      session.keys[static_cast<size_t>(event.key & 255)] = 0;
+      break;
+    case InputEvent::kText:
+      for (char byte : Utf8ToCp932(event.text)) SendCharacter(static_cast<unsigned char>(byte));
+      break;
+    case InputEvent::kEditing:
+      DispatchComposition(event);
+      break;
+    case InputEvent::kFocusGained:
+      if (!session.active) {
+        session.active = true;
+        if (session.hooks.activated) session.hooks.activated();
+      }
+      break;
+    case InputEvent::kFocusLost:
+      session.active = false;
+      session.keys.fill(0);  // key-ups go to the window that has the focus now
+      break;
+    case InputEvent::kMinimized:
+      session.minimized = true;
+      break;
+    case InputEvent::kRestored:
+      session.minimized = false;
+      break;
+    case InputEvent::kExposed:
+      if (session.open) backend::Show(BackBuffer());
+      break;
+    case InputEvent::kClose:
+      if (session.open) {
+        session.open = false;
+        backend::Close();
+      }
+      break;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Window events in a backend-neutral form, and their dispatch: key state, activation, closing,
+// and the program's hooks for key-down messages, typed characters and the input method.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+constexpr int kModShift = 1;
+constexpr int kModCtrl = 2;
+constexpr int kModAlt = 4;
+constexpr int kModCaps = 8;
+
+struct InputEvent {
+  enum Kind {
+    kKeyDown,
+    kKeyUp,
+    kText,     // committed text, UTF-8
+    kEditing,  // the input method's composition, UTF-8; empty ends it
+    kFocusGained,
+    kFocusLost,
+    kMinimized,
+    kRestored,
+    kExposed,
+    kClose,
+  };
+  Kind kind = kKeyDown;
+  int key = 0;      // scan code (set 1)
+  int mods = 0;     // kMod* bits
+  int keyChar = 0;  // the key's unshifted character in the layout, 0 for none
+  std::string text{};
+  int start = 0;    // kEditing: cursor or highlighted range, in characters
+  int length = 0;
+};
+
+void DispatchInput(const InputEvent& event);
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// The flat operations through which the calculator and the number entry reach the window,
+// drawing, text, input, clipboard and input method. Every operation returns an int: 0 (or a
+// handle) on success, -1 on failure, unless its comment says otherwise. Texts are 0-terminated
+// Shift-JIS (code page 932) byte strings.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using Color = std::uint32_t;
+
+// Draw targets.
+constexpr int kFrontScreen = -4;
+constexpr int kBackBuffer = -2;
+
+// Key codes: PC keyboard scan codes (set 1), extended keys as 0x80 + code.
+namespace key {
+constexpr int kEscape = 1;
+constexpr int k1 = 2;
+constexpr int k2 = 3;
+constexpr int k3 = 4;
+constexpr int k4 = 5;
+constexpr int k5 = 6;
+constexpr int k6 = 7;
+constexpr int k7 = 8;
+constexpr int k8 = 9;
+constexpr int k9 = 10;
+constexpr int k0 = 11;
+constexpr int kMinus = 12;
+constexpr int kBackspace = 14;
+constexpr int kTab = 15;
+constexpr int kQ = 16;
+constexpr int kP = 25;
+constexpr int kEnter = 28;
+constexpr int kLeftCtrl = 29;
+constexpr int kA = 30;
+constexpr int kK = 37;
+constexpr int kLeftShift = 42;
+constexpr int kZ = 44;
+constexpr int kX = 45;
+constexpr int kC = 46;
+constexpr int kV = 47;
+constexpr int kPeriod = 52;
+constexpr int kRightShift = 54;
+constexpr int kSpace = 57;
+constexpr int kF10 = 68;
+constexpr int kKeypad2 = 80;
+constexpr int kKeypadEnter = 0x9C;
+constexpr int kRightCtrl = 0x9D;
+constexpr int kHome = 0xC7;
+constexpr int kUp = 0xC8;
+constexpr int kPageUp = 0xC9;
+constexpr int kLeft = 0xCB;
+constexpr int kRight = 0xCD;
+constexpr int kEnd = 0xCF;
+constexpr int kDown = 0xD0;
+constexpr int kPageDown = 0xD1;
+constexpr int kDelete = 0xD3;
+}  // namespace key
+
+// What the input method reports, turned into the program's encoding. Offsets count bytes.
+struct ImeEvent {
+  enum Kind { kStartComposition, kComposition, kEndComposition, kCandidates };
+  Kind kind = kComposition;
+  const char* text = "";         // composition string (kComposition)
+  int cursorBytes = 0;           // composition cursor
+  const int* clauses = nullptr;  // clause boundaries, first 0, last the length
+  int clauseCount = 0;
+  const unsigned char* attributes = nullptr;  // one per byte; 1 = being converted
+  int attributeCount = 0;
+  const char* const* candidates = nullptr;  // kCandidates: none when count is 0
+  int candidateCount = 0;
+  int selectedCandidate = 0;
+};
+
+// What the platform hands to the program's own code while it dispatches window messages.
+struct WindowHooks {
+  void (*keyDown)(int virtualKey) = nullptr;  // Windows virtual-key code
+  void (*character)(int code) = nullptr;      // one byte of typed text, or a control code
+  void (*ime)(const ImeEvent& event) = nullptr;
+  void (*activated)() = nullptr;     // the window became active again
+  int (*afterPump)() = nullptr;      // once after each pump pass, never nested
+  void (*initialise)() = nullptr;    // at the end of a successful Init
+  void (*shutdown)() = nullptr;      // at the start of Shutdown
+};
+void SetWindowHooks(const WindowHooks& hooks);
+
+// Life cycle.
+int SetGraphicsMode(int width, int height, int colorBits, int refreshRate);
+int SetCaption(const char* caption);
+int SetWindowed(int windowed);
+int Init();
+int Shutdown();
+int Pump();  // 0, or -1 once the window has been closed
+int Present();
+int IsWindowOpen();
+
+// Drawing state.
+int SetDrawTarget(int target);
+int GetDrawTarget();
+int SetFilterMode(int mode);
+int GetFilterMode();
+int SetDrawArea(int left, int top, int right, int bottom);
+int GetDrawArea(int* left, int* top, int* right, int* bottom);
+int SetTransparentColor(int r, int g, int b);
+int GetTransparentColor(int* r, int* g, int* b);
+int ScreenSize(int* width, int* height);
+
+// Drawing.
+int SetBackgroundColor(int r, int g, int b);
+Color MakeColor(int r, int g, int b);
+int Clear();
+int DrawBox(int x1, int y1, int x2, int y2, Color color, int filled);
+int DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness);
+
+// Text in the default font.
+int SetFontSize(int size);  // -1 stands for 16
+int FontSize();             // the size in pixels of the current default font
+int RefreshFont();          // rebuilds the font now if its settings changed
+int DrawText(int x, int y, const char* text, Color color, Color edgeColor);
+int DrawTextBytes(int x, int y, const char* text, int byteCount, Color color, Color edgeColor);
+int DrawFormattedText(int x, int y, Color color, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+int TextWidth(const char* text, int byteCount);
+int IsLeadByte(unsigned char byte);  // starts a two-byte character in the current code page
+
+// Images: handles with a serial and a type tag.
+int MakeImage(int width, int height);
+int CopyToImage(int x1, int y1, int x2, int y2, int image);  // from the current draw target
+// With transparent 1, pixels of the transparent colour are left out.
+int DrawImage(int x, int y, int image, int transparent);
+int DeleteImage(int image);
+
+// Input.
+int KeyHeld(int keyCode);  // 1 while held, 0 when not
+int MousePosition(int* x, int* y);
+int MouseButtons();
+int Millis();
+
+// Clipboard (texts in code page 932).
+int ClipboardTextSize();  // bytes with the terminating 0, or -1 when it holds no text
+int GetClipboardText(char* destination, int size);
+int SetClipboardText(const char* text);
+
+// Input method.
+int SetImeAvailable(int enabled);  // lets the input method compose for the window, or not
+int CancelImeComposition();
+int ImeConversionMode();
+int SetImeCursorRect(int x, int y, int width, int height);
+
+// Log.txt: a line of Shift-JIS text; a trailing line feed is dropped.
+int Log(const char* text);
+int LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform

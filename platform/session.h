@@ -1,0 +1,39 @@
+// State shared by the platform's modules for the life of the window.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform.h"
+
+namespace platform {
+
+struct Session {
+  // Settings recorded before Init.
+  int width = 640;
+  int height = 480;
+  int colorBits = 16;
+  int refreshRate = 60;
+  int windowed = 1;
+  std::string caption;  // code page 932
+
+  bool initialised = false;
+  bool open = false;       // the window exists and has not been closed
+  bool active = true;      // has the input focus
+  bool minimized = false;
+  bool pumping = false;    // the after-pump hook is running
+  bool textInput = false;  // the input method may compose for the window
+  bool composing = false;  // a composition is under way
+  int conversionMode = -1;  // the input method's mode where a backend reports it, else -1
+  std::array<int, 4> imeRect{-1, -1, -1, -1};
+  std::array<unsigned char, 256> keys{};  // 1 while a key (by scan code) is held
+  WindowHooks hooks;
+};
+
+Session& CurrentSession();
+
+// Returns once the window is active and not minimised, or has been closed; dispatches the
+// window's events meanwhile, in cycles of about 25 ms.
+void WaitWhileInactive();
+
+}  // namespace platform

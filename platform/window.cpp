@@ -1,0 +1,142 @@
+// The window's life cycle: settings, initialisation, the message pump, presenting, key and
+// mouse queries, and shutdown, over whichever backend is linked in.
+#include <cstring>
+
+#include "backend.h"
+#include "canvas.h"
+#include "font.h"
+#include "input_dispatch.h"
+#include "log.h"
+#include "platform.h"
+#include "session.h"
+#include "text_encoding.h"
+
+namespace platform {
+namespace {
+
+Session session;
+
+}  // namespace
+
+Session& CurrentSession() { return session; }
+
+void SetWindowHooks(const WindowHooks& hooks) { session.hooks = hooks; }
+
+int SetGraphicsMode(int width, int height, int colorBits, int refreshRate) {
+  if (session.initialised || width <= 0 || height <= 0) return -1;
+  session.width = width;
+  session.height = height;
+  session.colorBits = colorBits;
+  session.refreshRate = refreshRate;
+  return 0;
+}
+
+int SetCaption(const char* caption) {
+  if (caption == nullptr) return -1;
+  session.caption = caption;
+  return 0;
+}
+
+int SetWindowed(int windowed) {
+  // There is no full-screen mode: the window is always a window.
+  session.windowed = windowed;
+  return windowed == 1 ? 0 : -1;
+}
+
+int Init() {
+  if (session.initialised) return 0;
+  StartLog();
+  LogUtf8("start: " + std::to_string(session.width) + "x" + std::to_string(session.height) +
+          ", " + std::to_string(session.colorBits) + " bits requested, 32 bits a pixel used");
+  Session fresh;
+  fresh.width = session.width;
+  fresh.height = session.height;
+  fresh.colorBits = session.colorBits;
+  fresh.refreshRate = session.refreshRate;
+  fresh.windowed = session.windowed;
+  fresh.caption = session.caption;
+  fresh.hooks = session.hooks;
+  session = fresh;
+  if (backend::Open(Cp932ToUtf8(session.caption), session.width, session.height) != 0) {
+    backend::Release();
+    StopLog();
+    return -1;
+  }
+  session.open = true;
+  session.initialised = true;
+  ResetCanvas(session.width, session.height);
+  LoadDefaultFontFace();
+  SetImeAvailable(0);
+  if (session.hooks.initialise) session.hooks.initialise();
+  LogUtf8("window ready");
+  return 0;
+}
+
+int Shutdown() {
+  if (!session.initialised) return -1;
+  if (session.hooks.shutdown) session.hooks.shutdown();
+  if (session.open) backend::Close();
+  session.open = false;
+  backend::Release();
+  UnloadDefaultFont();
+  LogUtf8("shutdown");
+  StopLog();
+  session.initialised = false;
+  return 0;
+}
+
+int IsWindowOpen() { return session.open ? 1 : 0; }
+
+void WaitWhileInactive() {
+  while (session.open && (!session.active || session.minimized)) backend::WaitEvents(25);
+}
+
+int Pump() {
+  if (!session.initialised) return -1;
+  if (session.pumping) return 0;  // never nested inside the after-pump hook
+  WaitWhileInactive();
+  backend::PollEvents();
+  if (session.open && TakeFrontScreenChanged()) backend::Show(FrontScreen());
+  if (!session.open) return -1;
+  if (session.hooks.afterPump) {
+    session.pumping = true;
+    session.hooks.afterPump();
+    session.pumping = false;
+  }
+  return session.open ? 0 : -1;
+}
+
+int Present() {
+  if (!session.initialised) return -1;
+  WaitWhileInactive();
+  if (!session.open) return -1;
+  Surface& back = BackBuffer();
+  Surface& front = FrontScreen();
+  std::memcpy(front.pixels.data(), back.pixels.data(), back.pixels.size() * sizeof back.pixels[0]);
+  TakeFrontScreenChanged();
+  backend::Show(front);
+  backend::PaceFrame();
+  return 0;
+}
+
+int KeyHeld(int keyCode) {
+  if (!session.initialised) return 0;
+  WaitWhileInactive();
+  backend::PollEvents();
+  if (keyCode < 0 || keyCode > 255) return 0;
+  return session.keys[static_cast<size_t>(keyCode)];
+}
+
+int MousePosition(int* x, int* y) {
+  *x = 0;
+  *y = 0;
+  if (!session.initialised) return -1;
+  backend::MousePosition(x, y);
+  return 0;
+}
+
+int MouseButtons() { return session.initialised ? backend::MouseButtons() : 0; }
+
+int Millis() { return backend::Millis(); }
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+// The program's frame loop on the headless platform: start, exit codes, pausing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "headless_fixture.h"
+
+namespace {
+
+using namespace platform::headless;
+
+class FrameLoopTest : public HeadlessTest {};
+
+TEST_F(FrameLoopTest, EscapeHeldAtStartShowsOneBlackFrameThenExitsWithZero) {
+  PushKeyDown(platform::key::kEscape);
+  std::vector<std::uint32_t> shown;
+  OnPresent([&](int) { shown = ShownPixels(); });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(PresentCount(), 1);
+  EXPECT_EQ(shown[0], kBlack);  // cleared before the first frame set the grey background
+  EXPECT_EQ(shown[250 + 40 * 640], kBlack);
+}
+
+TEST_F(FrameLoopTest, SecondFrameIsGreyAndACloseEndsWithZero) {
+  std::vector<std::uint32_t> second;
+  OnPresent([&](int presents) {
+    if (presents == 2) {
+      second = ShownPixels();
+      PushClose();
+    }
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(PresentCount(), 2);
+  EXPECT_EQ(second[0], kGrey);
+  EXPECT_EQ(second[639 + 479 * 640], kGrey);
+}
+
+TEST_F(FrameLoopTest, FailedInitialisationReturnsMinusOne) {
+  SetOpenFails(true);
+  EXPECT_EQ(RunProgram(), -1);
+  EXPECT_EQ(PresentCount(), 0);
+}
+
+// While the window is in the background nothing is presented and a click reaches nothing.
+TEST_F(FrameLoopTest, InactiveWindowStandsStillAndTakesNoInput) {
+  int presentsWhilePaused = -1;
+  int waitCycles = 0;
+  OnPresent([&](int presents) {
+    if (presents == 1) PushFocus(false);
+    if (presents == 3) PushKeyDown(platform::key::kEscape);
+  });
+  OnWait([&] {
+    ++waitCycles;
+    if (waitCycles == 1) presentsWhilePaused = PresentCount();
+    if (waitCycles == 2) SetMouse(230, 350, 1);  // a click on plus, in the background
+    if (waitCycles == 4) SetMouse(230, 350, 0);
+    if (waitCycles == 10) {
+      EXPECT_EQ(PresentCount(), presentsWhilePaused);
+      PushFocus(true);
+    }
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(waitCycles, 10);
+  EXPECT_EQ(presentsWhilePaused, 1);
+  EXPECT_EQ(calcState.leftPlayers, 0);
+}
+
+TEST_F(FrameLoopTest, MinimisedWindowWaitsAndACloseMeanwhileEndsWithZero) {
+  OnPresent([&](int presents) {
+    if (presents == 1) PushMinimized(true);
+  });
+  int waitCycles = 0;
+  OnWait([&] {
+    if (++waitCycles == 3) PushClose();
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(PresentCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// A fresh headless platform and calculator for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/calc_state.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kGrey = 0x505050;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kSignGreen = 0x1DB630;
+constexpr std::uint32_t kOutlineGreen = 0x00FF00;
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Initialises the platform as the program does and selects the back buffer.
+  void StartPlatform();
+  // One calculator frame into the back buffer: clear, then UpdateFrame.
+  void DrawCalculatorFrame();
+};
+
+// Counts the pixels of a colour in [x1, x2] x [y1, y2] of a buffer of 640 by 480 pixels.
+int CountPixels(const std::vector<std::uint32_t>& pixels, int x1, int y1, int x2, int y2,
+                std::uint32_t color);
+// Counts the pixels of [x1, x2] x [y1, y2] that are not of a colour.
+int CountOtherPixels(const std::vector<std::uint32_t>& pixels, int x1, int y1, int x2, int y2,
+                     std::uint32_t color);
