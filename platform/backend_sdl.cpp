@@ -171,6 +171,9 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
+  // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Fail(std::string("no display: SDL cannot start video: ") + SDL_GetError());
     return -1;

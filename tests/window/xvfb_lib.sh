@@ -1,0 +1,74 @@
+# Helpers for tests of the real window on a virtual X server. Source it; it sets DISPLAY.
+set -euo pipefail
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -f Log.txt ]; then echo "Log.txt:" >&2; cat Log.txt >&2; fi
+  exit 1
+}
+
+# Starts Xvfb on a free display and exports DISPLAY; it is stopped when the script exits.
+start_xvfb() {
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$fd_file" 2>/dev/null &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  rm -f "$fd_file"
+  trap 'kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+}
+
+# Prints the id of the window that process $1 shows, waiting up to 5 s for it.
+wait_window() {
+  local pid=$1 wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.05
+  done
+  [ -n "$wid" ] || fail "no window for process $pid"
+  echo "$wid"
+}
+
+# Waits up to 5 s for the background process $1 to end; its exit code goes into EXIT_CODE.
+wait_exit() {
+  local pid=$1
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
+  EXIT_CODE=0
+  wait "$pid" || EXIT_CODE=$?
+}
+
+# Saves the window's client area as a PNG.
+screenshot() {
+  import -window "$1" "$2"
+}
+
+# Prints how many pixels differ between two images.
+differing_pixels() {
+  compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# Holds the left button down long enough for a frame to see it.
+click_at() {
+  local wid=$1 x=$2 y=$3
+  xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.1
+}
+
+# Holds a key down long enough for a frame to see it (keys are read once a frame).
+press_key() {
+  local wid=$1 key=$2
+  xdotool windowfocus --sync "$wid" keydown "$key"
+  sleep 0.1
+  xdotool keyup "$key"
+}
