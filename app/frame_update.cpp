@@ -1,4 +1,5 @@
 #include "calc_state.h"
+#include "number_entry/number_prompt.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,7 +30,17 @@ void HandleCounterBox(const CounterBox& box, int mx, int my, int buttons) {
   calcState.leftPlayers = left;
 }
 
+// A, K and Space held together open the total; the main keyboard's 2 opens the number of
+// teams, and wins when both hold. The entry opens at the next frame update.
+void CheckValueEntryKeys() {
+  using namespace platform::key;
+  if (platform::KeyHeld(kA) == 1 && platform::KeyHeld(kK) == 1 && platform::KeyHeld(kSpace) == 1)
+    calcState.mode = ModeEnterTotal;
+  if (platform::KeyHeld(k2) == 1) calcState.mode = ModeEnterTeams;
+}
+
 void UpdateIdleFrame() {
+  CheckValueEntryKeys();
   int mx = 0;
   int my = 0;
   platform::MousePosition(&mx, &my);
@@ -45,8 +56,21 @@ void UpdateIdleFrame() {
 }  // namespace
 
 void UpdateFrame() {
-  const std::int32_t mode = calcState.mode;
-  if (mode == ModeIdle) UpdateIdleFrame();
+  switch (calcState.mode) {
+    case ModeIdle:
+      UpdateIdleFrame();
+      break;
+    case ModeEnterTotal:
+      calcState.totalPlayers = EnterNumber(253, 100, 9999999, 1, 0);
+      calcState.mode = ModeIdle;
+      break;
+    case ModeEnterTeams:
+      calcState.teamCount = EnterNumber(300, 200, 99, 2, 0);
+      calcState.mode = ModeIdle;
+      break;
+    default:
+      break;
+  }
   if (calcState.totalPlayers != 0 && calcState.teamCount != 0) {
     calcState.playersPerTeam = (calcState.totalPlayers - calcState.leftPlayers) / calcState.teamCount;
   }

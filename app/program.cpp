@@ -1,4 +1,5 @@
 #include "calc_state.h"
+#include "number_entry/window_hooks.h"
 #include "platform/platform.h"
 
 namespace {
@@ -8,6 +9,7 @@ constexpr char kCaption[] = "\x83g\x83L\x83k\x83\x89";  // トキヌラ
 }  // namespace
 
 int RunProgram() {
+  InstallNumberEntryHooks();
   platform::SetGraphicsMode(640, 480, 16, 60);
   platform::SetCaption(kCaption);
   platform::SetWindowed(1);

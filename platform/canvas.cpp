@@ -87,6 +87,8 @@ void ResetCanvas(int width, int height) {
   state.drawArea = {0, 0, width, height};
 }
 
+void ReleaseCanvas() { state = CanvasState{}; }
+
 Surface& FrontScreen() { return state.front; }
 Surface& BackBuffer() { return state.back; }
 

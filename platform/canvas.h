@@ -23,6 +23,7 @@ struct ClipRect {
 };
 
 void ResetCanvas(int width, int height);
+void ReleaseCanvas();  // frees the buffers and every image
 Surface& FrontScreen();
 Surface& BackBuffer();
 Surface& CurrentTarget();

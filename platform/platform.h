@@ -133,7 +133,8 @@ int DrawImage(int x, int y, int image, int transparent);
 int DeleteImage(int image);
 
 // Input.
-int KeyHeld(int keyCode);  // 1 while held, 0 when not
+int KeyHeld(int keyCode);   // 1 while held, 0 when not; dispatches waiting events first
+int KeyState(int keyCode);  // the same, as of the events dispatched so far
 int MousePosition(int* x, int* y);
 int MouseButtons();
 int Millis();

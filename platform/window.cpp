@@ -78,6 +78,7 @@ int Shutdown() {
   if (session.open) backend::Close();
   session.open = false;
   backend::Release();
+  ReleaseCanvas();
   UnloadDefaultFont();
   LogUtf8("shutdown");
   StopLog();
@@ -123,6 +124,10 @@ int KeyHeld(int keyCode) {
   if (!session.initialised) return 0;
   WaitWhileInactive();
   backend::PollEvents();
+  return KeyState(keyCode);
+}
+
+int KeyState(int keyCode) {
   if (keyCode < 0 || keyCode > 255) return 0;
   return session.keys[static_cast<size_t>(keyCode)];
 }

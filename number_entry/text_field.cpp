@@ -1,0 +1,435 @@
+#include "text_field.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "field_style.h"
+#include "ime_composition.h"
+#include "platform/platform.h"
+#include "typed_char_queue.h"
+
+int activeField = -1;
+
+namespace {
+
+constexpr int kSlots = 256;
+constexpr int kHandleTag = 9;
+constexpr int kSerialLimit = 1023;
+constexpr int kImePageSize = 5;
+
+constexpr char kInitStartText[] =  // 文字コードバッファの初期化を行います...
+    "\x95\xb6\x8e\x9a\x83R\x81[\x83h\x83o\x83" "b\x83t\x83@\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xf0"
+    "\x8ds\x82\xa2\x82\xdc\x82\xb7... ";
+constexpr char kInitDoneText[] = "\x8a\xae\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";  // 完了しました
+
+enum ControlCode : int {
+  kCopy = 3,
+  kBackspace = 8,
+  kTab = 9,
+  kEnter = 13,
+  kDelete = 16,
+  kPaste = 22,
+  kCut = 24,
+  kEnd = 25,
+  kHome = 26,
+  kEscape = 27,
+  kRight = 28,
+  kLeft = 29,
+  kUp = 30,
+  kDown = 31,
+};
+
+InputFieldTable fields;
+int nextSerial = 0;
+
+int MakeHandle(int slot, int serial) { return slot | (serial << 16) | (kHandleTag << 26); }
+
+InputField* Find(int handle) {
+  if (handle < 0 || ((handle >> 26) & 31) != kHandleTag) return nullptr;
+  int slot = handle & 0xFFFF;
+  if (slot >= kSlots) return nullptr;
+  InputField& field = fields[static_cast<size_t>(slot)];
+  if (!field.inUse || field.handleSerial != ((handle >> 16) & 1023)) return nullptr;
+  return &field;
+}
+
+bool IsLead(const InputField& field, int offset) {
+  return platform::IsLeadByte(static_cast<unsigned char>(field.text[offset]));
+}
+
+// Whether the byte at offset is the second byte of a two-byte character, walking from the start.
+bool IsSecondByte(const InputField& field, int offset) {
+  int i = 0;
+  while (i < offset) i += IsLead(field, i) ? 2 : 1;
+  return i > offset;
+}
+
+int CharAfterCursor(const InputField& field) { return IsLead(field, field.cursorPos) ? 2 : 1; }
+
+// The size of the character that ends at offset.
+int CharBefore(const InputField& field, int offset) {
+  return offset >= 2 && IsSecondByte(field, offset - 1) ? 2 : 1;
+}
+
+bool HasSelection(const InputField& field) { return field.selAnchor != -1; }
+
+void DropSelection(InputField& field) {
+  field.selAnchor = -1;
+  field.selEnd = -1;
+}
+
+// Removes count bytes at offset, with the text's terminating 0 moved along.
+void RemoveBytes(InputField& field, int offset, int count) {
+  std::memmove(field.text.get() + offset, field.text.get() + offset + count,
+               static_cast<size_t>(field.textLength - offset - count + 1));
+  field.textLength -= count;
+  // Keep the first drawn byte inside the text and on a character.
+  if (field.scrollStart > field.textLength) field.scrollStart = field.textLength;
+  if (IsSecondByte(field, field.scrollStart)) field.scrollStart -= 1;
+}
+
+void DeleteSelection(InputField& field) {
+  if (!HasSelection(field)) return;
+  int lo = std::min(field.selAnchor, field.selEnd);
+  int hi = std::max(field.selAnchor, field.selEnd);
+  field.cursorPos = lo;
+  RemoveBytes(field, lo, hi - lo);
+  DropSelection(field);
+}
+
+void CopySelectionToClipboard(const InputField& field) {
+  int lo = std::min(field.selAnchor, field.selEnd);
+  int hi = std::max(field.selAnchor, field.selEnd);
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(hi - lo + 1)]);
+  if (!copy) return;
+  std::memcpy(copy.get(), field.text.get() + lo, static_cast<size_t>(hi - lo));
+  copy[static_cast<size_t>(hi - lo)] = 0;
+  platform::SetClipboardText(copy.get());
+}
+
+// The clipboard's text goes into the typed character queue, line breaks left out, so that it
+// passes every filter and the length rule like typed text.
+void PasteClipboard() {
+  int size = platform::ClipboardTextSize();
+  if (size <= 0) return;
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(size)]);
+  if (!copy || platform::GetClipboardText(copy.get(), size) != 0) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
+  for (int i = 0; bytes[i] != 0;) {
+    if (platform::IsLeadByte(bytes[i]) && bytes[i + 1] != 0) {
+      PutTypedChar(bytes[i]);
+      PutTypedChar(bytes[i + 1]);
+      i += 2;
+      continue;
+    }
+    if (bytes[i] != 13 && bytes[i] != 10) PutTypedChar(bytes[i]);
+    ++i;
+  }
+}
+
+bool ShiftHeld() {
+  return platform::KeyState(platform::key::kLeftShift) != 0 ||
+         platform::KeyState(platform::key::kRightShift) != 0;
+}
+
+// Moves the cursor to target; with Shift the selection follows it, without Shift it goes.
+void MoveCursor(InputField& field, int target, bool extend) {
+  if (extend) {
+    if (!HasSelection(field)) field.selAnchor = field.cursorPos;
+    field.selEnd = target;
+  } else {
+    DropSelection(field);
+  }
+  field.cursorPos = target;
+}
+
+bool NumericAccepts(const InputField& field, signed char c) {
+  if (c >= '0' && c <= '9') return true;
+  if (c == '-') return field.cursorPos == 0;
+  if (c == '.') return std::memchr(field.text.get(), '.', static_cast<size_t>(field.textLength)) == nullptr;
+  return false;
+}
+
+void TypeCharacter(InputField& field, const char* character, int size) {
+  DeleteSelection(field);
+  if (field.numericOnly && !NumericAccepts(field, static_cast<signed char>(character[0]))) return;
+  if (field.singleByteOnly && size == 2) return;
+  if (field.doubleByteOnly && size == 1) return;
+  if (size > field.maxLength) return;
+  // A full field makes room by dropping its last character.
+  while (field.textLength + size > field.maxLength) {
+    int last = CharBefore(field, field.textLength);
+    bool cursorAtEnd = field.cursorPos == field.textLength;
+    RemoveBytes(field, field.textLength - last, last);
+    if (cursorAtEnd) field.cursorPos -= last;
+  }
+  char* at = field.text.get() + field.cursorPos;
+  std::memmove(at + size, at, static_cast<size_t>(field.textLength - field.cursorPos + 1));
+  std::memcpy(at, character, static_cast<size_t>(size));
+  field.cursorPos += size;
+  field.textLength += size;
+}
+
+void EndField(InputField& field, bool cancelled) {
+  field.isEnded = 1;
+  if (cancelled) field.isCancelled = 1;
+  activeField = -1;
+}
+
+void ApplyCharacter(InputField& field, const char* character, int size) {
+  bool shift = ShiftHeld();
+  switch (static_cast<signed char>(character[0])) {
+    case kCopy:
+      if (HasSelection(field)) CopySelectionToClipboard(field);
+      break;
+    case kBackspace:
+      if (HasSelection(field)) {
+        DeleteSelection(field);
+      } else if (field.cursorPos > 0) {
+        int before = CharBefore(field, field.cursorPos);
+        field.cursorPos -= before;
+        RemoveBytes(field, field.cursorPos, before);
+      }
+      break;
+    case kEnter:
+      EndField(field, false);
+      break;
+    case kDelete:
+      if (!HasSelection(field)) {
+        if (field.cursorPos < field.textLength) RemoveBytes(field, field.cursorPos, CharAfterCursor(field));
+      } else {
+        if (shift) CopySelectionToClipboard(field);
+        DeleteSelection(field);
+      }
+      break;
+    case kPaste:
+      PasteClipboard();
+      break;
+    case kCut:
+      if (HasSelection(field)) {
+        CopySelectionToClipboard(field);
+        DeleteSelection(field);
+      }
+      break;
+    case kEnd:
+      MoveCursor(field, field.textLength, shift);
+      break;
+    case kHome:
+      MoveCursor(field, 0, shift);
+      break;
+    case kEscape:
+      if (field.cancelAllowed == 1) EndField(field, true);
+      break;
+    case kRight:
+      if (field.cursorPos < field.textLength)
+        MoveCursor(field, field.cursorPos + CharAfterCursor(field), shift);
+      break;
+    case kLeft:
+      if (field.cursorPos > 0) MoveCursor(field, field.cursorPos - CharBefore(field, field.cursorPos), shift);
+      break;
+    case kTab:
+    case kUp:
+    case kDown:
+      break;
+    default:
+      TypeCharacter(field, character, size);
+      break;
+  }
+}
+
+struct DrawArea {
+  int left, top, right, bottom;
+};
+
+// The width in pixels that the field's text can take from (x, y) on, over the wrapped lines.
+int Room(const DrawArea& area, int x, int y) {
+  int span = area.right - area.left;
+  x = std::max(x, area.left);
+  y = std::max(y, area.top);
+  while (x > area.right) {
+    x -= span;
+    y += lineHeight();
+  }
+  int rows = (area.bottom - y) / lineHeight();
+  return rows == 0 ? area.right - x : (area.right - x) + span * (rows - 1);
+}
+
+// Moves scrollStart so that the text from it to the cursor fits the room.
+void ScrollToCursor(InputField& field, int room) {
+  const char* text = field.text.get();
+  if (platform::TextWidth(text, field.textLength) + 4 < room) {
+    field.scrollStart = 0;
+  } else if (field.scrollStart > field.cursorPos) {
+    field.scrollStart = field.cursorPos;
+  } else if (platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart) > room) {
+    field.scrollStart = field.cursorPos;
+    int gathered = 0;
+    while (field.scrollStart > 0) {
+      int step = CharBefore(field, field.scrollStart);
+      int width = platform::TextWidth(text + field.scrollStart - step, step);
+      if (width + gathered > room) break;
+      gathered += width;
+      field.scrollStart -= step;
+    }
+  }
+}
+
+void DrawSelectedText(const InputField& field, int x, int y, int fs) {
+  const char* text = field.text.get();
+  int lo = std::min(field.selAnchor, field.selEnd);
+  int hi = std::max(field.selAnchor, field.selEnd);
+  for (int offset = field.scrollStart; offset < field.textLength;) {
+    int size = IsLead(field, offset) ? 2 : 1;
+    int charX = x + platform::TextWidth(text + field.scrollStart, offset - field.scrollStart);
+    if (offset >= lo && offset < hi) {
+      int width = platform::TextWidth(text + offset, size);
+      DrawWrappedBox(charX, y, charX + width, y + fs, fieldStyle.selectionBackColor);
+      DrawWrappedText(charX, y, text + offset, size, fieldStyle.selectedTextColor,
+                      fieldStyle.selectedTextEdgeColor);
+    } else {
+      DrawWrappedText(charX, y, text + offset, size, fieldStyle.textColor, fieldStyle.textEdgeColor);
+    }
+    offset += size;
+  }
+}
+
+}  // namespace
+
+const InputField* FindInputField(int handle) { return Find(handle); }
+
+int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int numericOnly,
+                   int doubleByteOnly) {
+  if (maxLength < 0) return -1;
+  auto free = std::find_if(fields.begin(), fields.end(), [](const InputField& f) { return !f.inUse; });
+  if (free == fields.end()) return -1;
+  std::unique_ptr<char[]> text(new (std::nothrow) char[static_cast<size_t>(maxLength) + 1]());
+  if (!text) return -1;
+  InputField& field = *free;
+  field = InputField{};
+  field.text = std::move(text);
+  field.maxLength = maxLength;
+  field.cancelAllowed = cancelAllowed;
+  field.singleByteOnly = singleByteOnly;
+  field.numericOnly = numericOnly;
+  field.doubleByteOnly = doubleByteOnly;
+  field.inUse = 1;
+  field.handleSerial = nextSerial;
+  field.selAnchor = -1;
+  field.selEnd = -1;
+  nextSerial = (nextSerial + 1) % kSerialLimit;
+  if (!imeEnabled) SetImeEnabled(1);
+  FlushTypedChars();
+  CancelImeComposition();
+  return MakeHandle(static_cast<int>(free - fields.begin()), field.handleSerial);
+}
+
+int ActivateInputField(int handle) {
+  if (handle >= 0 && Find(handle) == nullptr) return -1;
+  ResetCursorBlink();
+  if (handle == activeField && handle >= 0 && !Find(handle)->isEnded) return 0;
+  if (activeField != -1) {
+    InputField* current = Find(activeField);
+    if (current == nullptr) return -1;
+    DropSelection(*current);
+  }
+  if (handle < 0) {
+    activeField = -1;
+    return 0;
+  }
+  FlushTypedChars();
+  CancelImeComposition();
+  activeField = handle;
+  InputField& field = *Find(handle);
+  field.isEnded = 0;
+  field.isCancelled = 0;
+  return 0;
+}
+
+int CheckInputField() {
+  RunImeRestoreStep();
+  if (activeField == -1) return 0;
+  InputField* field = Find(activeField);
+  if (field == nullptr) return -1;
+  char character[3];
+  while (!field->isEnded) {
+    int size = TakeTypedChar(character);
+    if (size == 0) break;
+    ResetCursorBlink();
+    ApplyCharacter(*field, character, size);
+  }
+  return 0;
+}
+
+int DrawInputField(int x, int y, int handle) {
+  InputField* found = Find(handle);
+  if (found == nullptr || found->isEnded) return -1;
+  InputField& field = *found;
+  const int fs = FieldFontSize();
+  UpdateCursorBlink();
+  DrawArea area{};
+  platform::GetDrawArea(&area.left, &area.top, &area.right, &area.bottom);
+  if (area.left == area.right || area.top == area.bottom) return -1;
+  ScrollToCursor(field, Room(area, x, y));
+
+  const char* text = field.text.get();
+  const bool active = handle == activeField;
+  int cursorX = x + platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart);
+  if (fieldStyle.cursorVisible == 1 && active)
+    DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, fieldStyle.cursorColor);
+  if (HasSelection(field)) {
+    DrawSelectedText(field, x, y, fs);
+  } else {
+    DrawWrappedText(x, y, text + field.scrollStart, field.textLength - field.scrollStart,
+                    fieldStyle.textColor, fieldStyle.textEdgeColor);
+  }
+  if (active) {
+    platform::SetImeCursorRect(cursorX, y, 2, fs);  // where the input method's own window goes
+    DrawImeComposition(cursorX, y, kImePageSize);
+  }
+  return 0;
+}
+
+int GetInputFieldState(int handle) {
+  const InputField* field = Find(handle);
+  if (field == nullptr) return -1;
+  if (field->isCancelled) return 2;
+  return field->isEnded ? 1 : 0;
+}
+
+int GetInputFieldText(int handle, char* destination) {
+  const InputField* field = Find(handle);
+  if (field == nullptr || destination == nullptr) return -1;
+  std::memcpy(destination, field->text.get(), static_cast<size_t>(field->textLength) + 1);
+  return 0;
+}
+
+int DeleteInputField(int handle) {
+  InputField* field = Find(handle);
+  if (field == nullptr) return -1;
+  *field = InputField{};
+  if (handle == activeField) activeField = -1;
+  bool anyInUse = std::any_of(fields.begin(), fields.end(), [](const InputField& f) { return f.inUse; });
+  if (!anyInUse) SetImeEnabled(0);
+  return 0;
+}
+
+int DeleteAllInputFields() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const InputField& field = fields[static_cast<size_t>(slot)];
+    if (field.inUse) DeleteInputField(MakeHandle(slot, field.handleSerial));
+  }
+  activeField = -1;
+  return 0;
+}
+
+void InitInputFieldSystem() {
+  platform::Log(kInitStartText);
+  ClearTypedChars();
+  ResetImeState();
+  for (InputField& field : fields) field = InputField{};
+  nextSerial = 0;
+  InitFieldStyle();
+  activeField = -1;
+  platform::Log(kInitDoneText);
+}

@@ -1,0 +1,114 @@
+#include "typed_char_queue.h"
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kRingSize = 1025;
+
+TypedCharQueue queue{};
+
+constexpr char kBufferErrorText[] = "\x95\xb6\x8e\x9a\x83o\x83" "b\x83t\x83@\x83G\x83\x89\x81[\n";  // 文字バッファエラー
+
+int Next(int position) { return (position + 1) % kRingSize; }
+bool IsEmpty() { return queue.readPos == queue.writePos; }
+bool IsFull() { return Next(queue.writePos) == queue.readPos; }
+
+// Keys that type no character but reach the field as control codes when they go down.
+struct KeyCode {
+  int virtualKey;
+  unsigned char code;
+};
+constexpr KeyCode kKeyTable[] = {
+    {0x2E, 16},  // Delete
+    {0x25, 29},  // Left
+    {0x27, 28},  // Right
+    {0x26, 30},  // Up
+    {0x28, 31},  // Down
+    {0x24, 26},  // Home
+    {0x23, 25},  // End
+    {0x21, 23},  // Page Up
+    {0x22, 21},  // Page Down
+};
+
+}  // namespace
+
+int PutTypedChar(unsigned char byte) {
+  if (IsFull()) return -1;
+  queue.ring[static_cast<std::size_t>(queue.writePos)] = byte;
+  queue.writePos = Next(queue.writePos);
+  return 0;
+}
+
+int TakeTypedChar(char out[3]) {
+  if (IsEmpty()) return 0;
+  unsigned char first = queue.ring[static_cast<std::size_t>(queue.readPos)];
+  queue.readPos = Next(queue.readPos);
+  out[0] = static_cast<char>(first);
+  out[1] = 0;
+  if (!platform::IsLeadByte(first)) return 1;
+  if (IsEmpty()) {
+    queue.readPos = (queue.readPos + kRingSize - 1) % kRingSize;  // wait for the second byte
+    out[0] = 0;
+    return 0;
+  }
+  out[1] = static_cast<char>(queue.ring[static_cast<std::size_t>(queue.readPos)]);
+  out[2] = 0;
+  queue.readPos = Next(queue.readPos);
+  return 2;
+}
+
+int FlushTypedChars() {
+  int result = platform::Pump();
+  while (result == 0 && !IsEmpty()) {
+    unsigned char byte = queue.ring[static_cast<std::size_t>(queue.readPos)];
+    queue.readPos = Next(queue.readPos);
+    if (byte == 0xFF) platform::Log(kBufferErrorText);
+    result = platform::Pump();
+  }
+  ClearTypedChars();
+  return 0;
+}
+
+void ClearTypedChars() {
+  queue.readPos = 0;
+  queue.writePos = 0;
+}
+
+void OnKeyDownMessage(int virtualKey) {
+  if (IsFull()) return;
+  for (const KeyCode& entry : kKeyTable) {
+    if (entry.virtualKey == virtualKey) {
+      PutTypedChar(entry.code);
+      return;
+    }
+  }
+}
+
+void OnCharacterMessage(int code) {
+  if (code == 10) {  // Ctrl+Enter
+    PutTypedChar(13);
+    return;
+  }
+  if (code >= 32) {
+    PutTypedChar(static_cast<unsigned char>(code));
+    return;
+  }
+  switch (code) {
+    case 1:
+    case 3:
+    case 8:
+    case 9:
+    case 13:
+    case 16:
+    case 22:
+    case 24:
+    case 27:
+      PutTypedChar(static_cast<unsigned char>(code));
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,26 @@
+// The typed character queue: every byte typed in the window (characters in code page 932,
+// a two-byte character as its lead byte then its second byte) and one-byte control codes for
+// the editing keys, in a ring of 1025 bytes that holds at most 1024.
+#pragma once
+
+#include <array>
+
+struct TypedCharQueue {
+  std::array<unsigned char, 1025> ring;
+  int readPos;
+  int writePos;
+};
+
+// Appends one byte; -1 when the queue is full and the byte is dropped.
+int PutTypedChar(unsigned char byte);
+// Takes one whole character into out (up to two bytes and a 0); its size, or 0 for none.
+// A lead byte whose second byte has not arrived stays in the queue.
+int TakeTypedChar(char out[3]);
+// Pumps the window's messages that are waiting, discards everything typed so far.
+int FlushTypedChars();
+// Empties the queue without pumping.
+void ClearTypedChars();
+
+// The window's key-down (Windows virtual-key code) and character messages.
+void OnKeyDownMessage(int virtualKey);
+void OnCharacterMessage(int code);
