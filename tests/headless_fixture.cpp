@@ -1,12 +1,41 @@
 #include "headless_fixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "number_entry/window_hooks.h"
+
 void HeadlessTest::SetUp() {
+  previousDirectory_ = std::filesystem::current_path().string();
+  char pattern[] = "/tmp/tokinura-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  directory_ = pattern;
+  std::filesystem::current_path(directory_);
   platform::headless::Reset();
   platform::SetWindowHooks({});
   calcState = {};
 }
 
-void HeadlessTest::TearDown() { platform::Shutdown(); }
+void HeadlessTest::TearDown() {
+  platform::Shutdown();
+  std::filesystem::current_path(previousDirectory_);
+  std::filesystem::remove_all(directory_);
+}
+
+void HeadlessTest::StartPlatformWithNumberEntry() {
+  InstallNumberEntryHooks();
+  StartPlatform();
+}
+
+std::string HeadlessTest::LogText() {
+  std::ifstream file("Log.txt", std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 void HeadlessTest::StartPlatform() {
   platform::SetGraphicsMode(640, 480, 16, 60);

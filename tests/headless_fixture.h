@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/calc_state.h"
@@ -18,6 +19,7 @@ constexpr std::uint32_t kOutlineGreen = 0x00FF00;
 
 class HeadlessTest : public ::testing::Test {
  protected:
+  // Each test runs in a folder of its own, where the platform writes its Log.txt.
   void SetUp() override;
   void TearDown() override;
 
@@ -25,6 +27,14 @@ class HeadlessTest : public ::testing::Test {
   void StartPlatform();
   // One calculator frame into the back buffer: clear, then UpdateFrame.
   void DrawCalculatorFrame();
+  // The platform with the number entry's hooks, as the program runs it.
+  void StartPlatformWithNumberEntry();
+  // Log.txt as it stands, in UTF-8.
+  std::string LogText();
+
+ private:
+  std::string previousDirectory_;
+  std::string directory_;
 };
 
 // Counts the pixels of a colour in [x1, x2] x [y1, y2] of a buffer of 640 by 480 pixels.
