@@ -126,6 +126,10 @@ struct FormulaCase {
   int total, left, teams, before, expected;
 };
 
+void PrintTo(const FormulaCase& c, std::ostream* out) {
+  *out << "(" << c.total << " - " << c.left << ") / " << c.teams << " -> " << c.expected;
+}
+
 class FormulaTest : public CalculatorScreenTest, public ::testing::WithParamInterface<FormulaCase> {};
 
 TEST_P(FormulaTest, HeadCountPerTeamTruncatesTowardZeroAndKeepsItsValueWithoutInputs) {
@@ -156,6 +160,8 @@ class CounterBoxTest : public CalculatorScreenTest {
 struct HitCase {
   int x, y, expected;
 };
+
+void PrintTo(const HitCase& c, std::ostream* out) { *out << "(" << c.x << ", " << c.y << ")"; }
 
 class HitAreaTest : public CounterBoxTest, public ::testing::WithParamInterface<HitCase> {};
 

@@ -92,6 +92,8 @@ struct KeyCase {
   std::string expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 class WindowKeyTest : public TypedCharQueueTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(WindowKeyTest, ArrivesInTheQueueAsItsBytes) {

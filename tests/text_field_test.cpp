@@ -1,0 +1,327 @@
+// The text input field: editing by key sequences, handles, drawing and invariants.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "headless_fixture.h"
+#include "number_entry/ime_composition.h"
+#include "number_entry/text_field.h"
+#include "number_entry/typed_char_queue.h"
+
+namespace {
+
+using namespace platform::headless;
+
+// Control codes as the queue delivers them.
+constexpr char kCopy = 3, kBackspace = 8, kEnter = 13, kDelete = 16, kPaste = 22, kCut = 24,
+               kEnd = 25, kHome = 26, kEscape = 27, kRight = 28, kLeft = 29;
+
+class TextFieldTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    StartPlatformWithNumberEntry();
+    platform::SetFontSize(32);
+  }
+
+  int MakeActiveField(int maxLength, int numericOnly, int cancelAllowed = 0) {
+    int handle = MakeInputField(maxLength, cancelAllowed, 0, numericOnly, 0);
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(ActivateInputField(handle), 0);
+    return handle;
+  }
+
+  // Typed bytes, as the pump's edit step takes them, with Shift held or not.
+  void Type(const std::string& bytes, bool shift = false) {
+    if (shift) PushKeyDown(platform::key::kLeftShift);
+    platform::Pump();
+    for (char byte : bytes) PutTypedChar(static_cast<unsigned char>(byte));
+    CheckInputField();
+    if (shift) PushKeyUp(platform::key::kLeftShift);
+    platform::Pump();
+  }
+
+  static std::string Text(int handle) {
+    const InputField* field = FindInputField(handle);
+    return field ? std::string(field->text.get(), static_cast<size_t>(field->textLength)) : "<bad>";
+  }
+
+  static int Cursor(int handle) { return FindInputField(handle)->cursorPos; }
+};
+
+// A key sequence: typed bytes, each step with Shift held or not.
+struct Step {
+  std::string bytes;
+  bool shift = false;
+};
+
+struct EditCase {
+  const char* name;
+  int maxLength;
+  int numericOnly;
+  std::vector<Step> steps;
+  std::string text;
+  int cursor;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+class EditTest : public TextFieldTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditTest, KeySequenceGivesTextAndCursor) {
+  const EditCase& c = GetParam();
+  int handle = MakeActiveField(c.maxLength, c.numericOnly);
+  for (const Step& step : c.steps) Type(step.bytes, step.shift);
+  EXPECT_EQ(Text(handle), c.text);
+  EXPECT_EQ(Cursor(handle), c.cursor);
+}
+
+const std::string A = "\x82\xa0";  // あ
+const std::string I = "\x82\xa2";  // い
+const std::string Kanji = "\x88\x9f";  // 亜: its second byte is also a lead byte value
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, EditTest,
+    ::testing::Values(
+        EditCase{"FullFieldDropsItsLastCharacter", 2, 1, {{"99"}, {"5"}}, "95", 2},
+        EditCase{"FullFieldTypedAtTheStart", 2, 1, {{"99"}, {std::string(1, kHome) + "5"}}, "59", 1},
+        EditCase{"MinusOnlyAtTheStart", 7, 1, {{"1-"}, {std::string(1, kHome) + "-"}, {std::string(1, kHome) + "-"}}, "--1", 1},
+        EditCase{"OneDecimalPoint", 7, 1, {{"1.2.3"}}, "1.23", 4},
+        EditCase{"NumericDropsLettersSpacesWideDigitsAndCtrlA", 7, 1, {{"a \x82\x50\x01\x17\x15"}}, "", 0},
+        EditCase{"RefusedCharacterStillDeletesTheSelection", 7, 1, {{"12"}, {std::string(1, kHome), true}, {"a"}}, "", 0},
+        EditCase{"HomeShiftEndThenADigitReplacesAll", 7, 1, {{"123"}, {std::string(1, kHome)}, {std::string(1, kEnd), true}, {"7"}}, "7", 1},
+        EditCase{"LeftAndRightWithShiftSelect", 7, 1, {{"1234"}, {std::string(2, kLeft), true}, {std::string(1, kRight), true}, {"9"}}, "1239", 4},
+        EditCase{"LeftAtStartAndRightAtEndKeepTheSelection", 7, 1, {{"12"}, {std::string(1, kHome), true}, {std::string(1, kLeft)}, {"5"}}, "5", 1},
+        EditCase{"BackspaceAndDelete", 7, 1, {{"12345"}, {std::string(1, kBackspace)}, {std::string(2, kLeft) + kDelete}}, "124", 2},
+        EditCase{"TwoByteCharactersMoveWhole", 10, 0, {{A + I + "1"}, {std::string(2, kLeft) + "x"}}, A + "x" + I + "1", 3},
+        EditCase{"TwoByteCharactersDeleteWhole", 10, 0, {{A + Kanji + I}, {std::string(1, kLeft) + kBackspace}, {std::string(1, kHome) + kDelete}}, I, 0},
+        EditCase{"TwoByteCharactersSelectWhole", 10, 0, {{"1" + Kanji + "2"}, {std::string(1, kLeft)}, {std::string(1, kLeft), true}, {"x"}}, "1x2", 2},
+        EditCase{"TwoByteCharacterMakesRoomInAFullField", 3, 0, {{A + "1"}, {I}}, I, 2},
+        EditCase{"CharacterLongerThanTheFieldIsDropped", 1, 0, {{I + "7"}}, "7", 1},
+        EditCase{"TabAndUpAndDownDoNothing", 7, 1, {{"12\x09\x1e\x1f" "3"}}, "123", 3}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextFieldTest, EnterEndsTheFieldAndEscapeCancelsOnlyWhereAllowed) {
+  int plain = MakeActiveField(7, 1, 0);
+  Type(std::string(1, kEscape));
+  EXPECT_EQ(GetInputFieldState(plain), 0);
+  EXPECT_EQ(activeField, plain);
+  Type(std::string(1, kEnter));
+  EXPECT_EQ(GetInputFieldState(plain), 1);
+  EXPECT_EQ(activeField, -1);
+  char text[8] = "xxxxxxx";
+  EXPECT_EQ(GetInputFieldText(plain, text), 0);
+  EXPECT_STREQ(text, "");
+
+  int cancellable = MakeActiveField(7, 1, 1);
+  Type("5" + std::string(1, kEscape) + "6");
+  EXPECT_EQ(GetInputFieldState(cancellable), 2);
+  EXPECT_EQ(Text(cancellable), "5") << "nothing is taken after the field has ended";
+  ActivateInputField(cancellable);  // reopens it with its text
+  EXPECT_EQ(GetInputFieldState(cancellable), 0);
+  Type("6");
+  EXPECT_EQ(Text(cancellable), "56");
+}
+
+TEST_F(TextFieldTest, ShiftDeleteCutsWhileDeleteOnlyDeletes) {
+  int handle = MakeActiveField(7, 1);
+  SetClipboardUtf8("old");
+  Type("123");
+  Type(std::string(1, kLeft), true);
+  Type(std::string(1, kDelete));
+  EXPECT_EQ(Text(handle), "12");
+  EXPECT_EQ(ClipboardUtf8(), "old");
+  Type(std::string(1, kHome));
+  Type(std::string(1, kEnd) + kDelete, true);
+  EXPECT_EQ(Text(handle), "");
+  EXPECT_EQ(ClipboardUtf8(), "12");
+}
+
+TEST_F(TextFieldTest, CopyCutAndPasteGoThroughTheClipboardAsUtf8) {
+  int handle = MakeActiveField(10, 0);
+  Type(A + "12");
+  Type(std::string(1, kHome));
+  Type(std::string(2, kRight), true);
+  Type(std::string(1, kCopy));
+  EXPECT_EQ(ClipboardUtf8(), "\xE3\x81\x82" "1");
+  Type(std::string(1, kCut));
+  EXPECT_EQ(Text(handle), "2");
+  Type(std::string(1, kPaste) + std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), A + "1" + A + "12");
+  ClearClipboard();
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), A + "1" + A + "12");
+}
+
+TEST_F(TextFieldTest, PasteDropsLineBreaksAndPassesTheFilters) {
+  int handle = MakeActiveField(7, 1);
+  SetClipboardUtf8("12\r\n34");
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), "1234");
+  SetClipboardUtf8("5a.6.7\xEF\xBC\x98");  // a letter, a second point, a full-width 8
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), "12345.7") << "the 7 takes the place of the 6 in the full field";
+}
+
+TEST_F(TextFieldTest, The257thFieldIsRefusedAndStaleHandlesAreRefusedEverywhere) {
+  std::vector<int> handles;
+  for (int i = 0; i < 256; ++i) handles.push_back(MakeInputField(4, 0, 0, 1, 0));
+  EXPECT_TRUE(std::all_of(handles.begin(), handles.end(), [](int h) { return h > 0; }));
+  EXPECT_EQ(MakeInputField(4, 0, 0, 1, 0), -1);
+  int stale = handles[10];
+  EXPECT_EQ(DeleteInputField(stale), 0);
+  int reused = MakeInputField(4, 0, 0, 1, 0);
+  EXPECT_GT(reused, 0);
+  EXPECT_NE(reused, stale);
+  EXPECT_EQ(reused & 0xFFFF, stale & 0xFFFF) << "the freed slot is taken again";
+  char text[8];
+  EXPECT_EQ(ActivateInputField(stale), -1);
+  EXPECT_EQ(DrawInputField(0, 0, stale), -1);
+  EXPECT_EQ(GetInputFieldState(stale), -1);
+  EXPECT_EQ(GetInputFieldText(stale, text), -1);
+  EXPECT_EQ(DeleteInputField(stale), -1);
+  EXPECT_EQ(ActivateInputField(0), -1);
+  EXPECT_EQ(ActivateInputField(12345), -1);
+}
+
+TEST_F(TextFieldTest, InputMethodIsEnabledWithTheFirstFieldAndDisabledWithTheLast) {
+  EXPECT_EQ(imeEnabled, 0);
+  EXPECT_FALSE(TextInputOn());
+  int first = MakeInputField(4, 0, 0, 1, 0);
+  int second = MakeInputField(4, 0, 0, 1, 0);
+  EXPECT_EQ(imeEnabled, 1);
+  EXPECT_TRUE(TextInputOn());
+  DeleteInputField(first);
+  EXPECT_EQ(imeEnabled, 1);
+  DeleteInputField(second);
+  EXPECT_EQ(imeEnabled, 0);
+  EXPECT_FALSE(TextInputOn());
+}
+
+TEST_F(TextFieldTest, CharactersTypedBeforeMakingOrActivatingNeverReachTheField) {
+  PushText("1");
+  PutTypedChar('2');
+  int handle = MakeInputField(7, 0, 0, 1, 0);
+  PushText("3");
+  PutTypedChar('4');
+  ActivateInputField(handle);
+  platform::Pump();
+  EXPECT_EQ(Text(handle), "");
+  PushText("5");
+  platform::Pump();
+  EXPECT_EQ(Text(handle), "5");
+}
+
+TEST_F(TextFieldTest, CursorIsABarTwoPixelsWideAndFontHighAfterTheText) {
+  int handle = MakeActiveField(7, 1);
+  Type("12");
+  platform::Clear();
+  ASSERT_EQ(DrawInputField(100, 100, handle), 0);
+  EXPECT_EQ(CountPixels(BackPixels(), 132, 100, 133, 131, kWhite), 64);
+  EXPECT_EQ(CountPixels(BackPixels(), 134, 90, 160, 140, kWhite), 0);
+  EXPECT_EQ(CountPixels(BackPixels(), 132, 132, 133, 140, kWhite), 0);
+  EXPECT_GT(CountPixels(BackPixels(), 100, 100, 131, 131, kWhite), 30);
+  ActivateInputField(-1);  // an inactive field has no cursor
+  platform::Clear();
+  DrawInputField(100, 100, handle);
+  EXPECT_EQ(CountPixels(BackPixels(), 132, 100, 133, 131, kWhite), 0);
+}
+
+TEST_F(TextFieldTest, SelectedCharactersAreBlackOnAWhiteBox) {
+  int handle = MakeActiveField(7, 1);
+  Type("123");
+  Type(std::string(2, kLeft), true);  // selects 23
+  platform::Clear();
+  DrawInputField(100, 100, handle);
+  // The selected 2 and 3: a white box with black glyphs, nothing else.
+  int box = CountPixels(BackPixels(), 116, 100, 147, 131, kWhite);
+  int glyphs = CountPixels(BackPixels(), 116, 100, 147, 131, kBlack);
+  EXPECT_EQ(box + glyphs, 32 * 32);
+  EXPECT_GT(glyphs, 30);
+  // The 1 stays white on the black background.
+  EXPECT_GT(CountPixels(BackPixels(), 100, 100, 115, 131, kWhite), 10);
+  EXPECT_GT(CountPixels(BackPixels(), 100, 100, 115, 131, kBlack), 16 * 32 / 2);
+  EXPECT_EQ(CountPixels(BackPixels(), 100, 132, 160, 140, kWhite), 0);
+}
+
+TEST_F(TextFieldTest, ScrollingKeepsTheCursorInsideANarrowDrawArea) {
+  int handle = MakeActiveField(7, 1);
+  Type("123456");
+  platform::SetDrawArea(100, 0, 170, 40);  // room for 70 pixels on one line
+  platform::Clear();
+  DrawInputField(100, 0, handle);
+  EXPECT_EQ(FindInputField(handle)->scrollStart, 2);
+  EXPECT_EQ(CountPixels(BackPixels(), 164, 0, 165, 31, kWhite), 64);
+  Type(std::string(1, kHome));
+  platform::Clear();
+  DrawInputField(100, 0, handle);
+  EXPECT_EQ(FindInputField(handle)->scrollStart, 0);
+  EXPECT_EQ(CountPixels(BackPixels(), 100, 0, 101, 31, kWhite), 64);
+}
+
+TEST_F(TextFieldTest, EmptyDrawAreaOrEndedFieldDrawsNothing) {
+  int handle = MakeActiveField(7, 1);
+  platform::SetDrawArea(10, 10, 10, 50);
+  EXPECT_EQ(DrawInputField(0, 0, handle), -1);
+  platform::SetDrawArea(0, 0, 640, 480);
+  Type(std::string(1, kEnter));
+  EXPECT_EQ(DrawInputField(0, 0, handle), -1);
+}
+
+// Random key streams over fields of every kind: the invariants hold after every step.
+TEST_F(TextFieldTest, InvariantsHoldOverRandomKeyStreams) {
+  const std::vector<std::string> keys = {"0", "5", "-", ".", "a", " ", A, I, Kanji, "\xb1",
+                                         std::string(1, kCopy), std::string(1, kBackspace),
+                                         std::string(1, kDelete), std::string(1, kPaste),
+                                         std::string(1, kCut), std::string(1, kEnd),
+                                         std::string(1, kHome), std::string(1, kRight),
+                                         std::string(1, kLeft), std::string(1, kEnter),
+                                         std::string(1, kEscape), "\x01"};
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 40; ++round) {
+    int maxLength = static_cast<int>(random() % 9);
+    int handle = MakeInputField(maxLength, static_cast<int>(random() % 2), static_cast<int>(random() % 2),
+                                static_cast<int>(random() % 2), static_cast<int>(random() % 2));
+    ASSERT_GT(handle, 0);
+    ActivateInputField(handle);
+    for (int step = 0; step < 150; ++step) {
+      const std::string& key = keys[random() % keys.size()];
+      Type(key, random() % 3 == 0);
+      if (GetInputFieldState(handle) != 0) ActivateInputField(handle);
+      if (random() % 10 == 0) {
+        platform::SetDrawArea(0, 0, 40 + static_cast<int>(random() % 200), 480);
+        DrawInputField(static_cast<int>(random() % 300), 10, handle);
+        platform::SetDrawArea(0, 0, 640, 480);
+      }
+      const InputField& f = *FindInputField(handle);
+      const char* text = f.text.get();
+      ASSERT_EQ(text[f.textLength], 0);
+      ASSERT_LE(f.textLength, f.maxLength);
+      ASSERT_EQ(static_cast<int>(std::strlen(text)), f.textLength) << "no 0 inside the text";
+      ASSERT_TRUE(f.cursorPos >= 0 && f.cursorPos <= f.textLength);
+      ASSERT_TRUE(f.scrollStart >= 0 && f.scrollStart <= f.textLength);
+      ASSERT_EQ(f.selAnchor == -1, f.selEnd == -1);
+      // Character starts, walking from the beginning.
+      std::vector<bool> starts(static_cast<size_t>(f.textLength) + 1, false);
+      for (int i = 0; i <= f.textLength;) {
+        starts[static_cast<size_t>(i)] = true;
+        if (i == f.textLength) break;
+        i += platform::IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        ASSERT_LE(i, f.textLength) << "a lead byte without its second byte";
+      }
+      ASSERT_TRUE(starts[static_cast<size_t>(f.cursorPos)]);
+      ASSERT_TRUE(starts[static_cast<size_t>(f.scrollStart)]);
+      if (f.selAnchor != -1) {
+        ASSERT_TRUE(f.selAnchor <= f.textLength && f.selEnd <= f.textLength);
+        ASSERT_TRUE(starts[static_cast<size_t>(f.selAnchor)] && starts[static_cast<size_t>(f.selEnd)]);
+      }
+    }
+    DeleteInputField(handle);
+  }
+}
+
+}  // namespace
