@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The calculator's whole job on the real window, as an operator does it: the entries opened by
+# their keys, typing, the clipboard, the boxes; checked by screenshots against headless frames.
+# Usage: entry_window_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW
+source "$(dirname "$0")/xvfb_lib.sh"
+program=$1 render_reference=$2 close_window=$3
+work=$(mktemp -d)
+cd "$work"
+start_xvfb
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Compares the window with the headless frame of a state; $5 is how many pixels may differ.
+expect_screen() {
+  local name=$1 total=$2 teams=$3 left=$4 differing=${5:-0}
+  xdotool mousemove --window "$wid" 600 450
+  sleep 0.3
+  screenshot "$wid" "$name.png"
+  "$render_reference" "$name.ppm" "$total" "$teams" "$left"
+  local found
+  found=$(differing_pixels "$name.png" "$name.ppm")
+  [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
+}
+
+hold_keys() {
+  xdotool windowfocus --sync "$wid" keydown "$@"
+  sleep 0.1
+  xdotool keyup "$@"
+  sleep 0.2
+}
+
+type_and_enter() {
+  xdotool type --delay 40 "$1"
+  xdotool key Return
+  sleep 0.2
+}
+
+"$program" &
+pid=$!
+wid=$(wait_window $pid)
+xdotool windowfocus --sync "$wid"
+
+hold_keys a k space
+type_and_enter 100
+hold_keys 2
+type_and_enter 3
+click_at "$wid" 230 350
+click_at "$wid" 230 350
+expect_screen computed 100 3 2
+
+# 1 team is asked again: the frozen picture with an empty field, only its cursor bar drawn.
+hold_keys 2
+type_and_enter 1
+expect_screen asked_again 100 3 2 64
+type_and_enter 4
+expect_screen recomputed 100 4 2
+
+# The clipboard: digits copied from the field can be read by others, and pasted back.
+hold_keys a k space
+xdotool type --delay 40 1234
+xdotool keydown shift
+sleep 0.1
+xdotool key Home
+sleep 0.1
+xdotool keyup shift
+xdotool key ctrl+c
+sleep 0.2
+copied=$(timeout 5 xclip -o -selection clipboard)
+[ "$copied" = 1234 ] || fail "the clipboard holds '$copied'"
+xdotool key Return
+sleep 0.2
+printf '56\n78' | xclip -i -selection clipboard -quiet 2>/dev/null &
+sleep 0.2
+hold_keys a k space
+xdotool key ctrl+v
+sleep 0.2
+xdotool key Return
+expect_screen pasted 5678 4 2
+
+# Closing the window during an entry ends the program with 0.
+hold_keys 2
+"$close_window" "$wid"
+wait_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "closed during an entry: exit code $EXIT_CODE"
+
+echo "entries on the window: 1 passed, 0 failed"
