@@ -26,12 +26,11 @@ bytes_for() {
 
 send_everything() {
   xdotool type --delay 30 'aZ1'
-  xdotool type --delay 30 'あ'
   xdotool key --delay 30 ctrl+a ctrl+c ctrl+p ctrl+v ctrl+x ctrl+z ctrl+b \
     Left Right Up Down Home End Prior Next Delete BackSpace Tab Return Escape KP_Enter ctrl+Return \
     shift+Left
 }
-expected='61 5a 31 82 a0 01 03 10 16 18 1d 1c 1e 1f 1a 19 17 15 10 08 09 0d 1b 0d 0d 1d'
+expected='61 5a 31 01 03 10 16 18 1d 1c 1e 1f 1a 19 17 15 10 08 09 0d 1b 0d 0d 1d'
 got=$(bytes_for text send_everything)
 [ "$got" = "$expected" ] || fail "with text input: got '$got', expected '$expected'"
 

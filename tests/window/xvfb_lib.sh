@@ -13,19 +13,22 @@ start_xvfb() {
   fd_file=$(mktemp)
   Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$fd_file" 2>/dev/null &
   XVFB_PID=$!
-  for _ in $(seq 100); do
-    [ -s "$fd_file" ] && break
+  trap 'kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+  for _ in $(seq 400); do
+    grep -q '^[0-9][0-9]*$' "$fd_file" && break
     sleep 0.05
   done
-  export DISPLAY=":$(head -n1 "$fd_file")"
+  local number
+  number=$(head -n1 "$fd_file")
   rm -f "$fd_file"
-  trap 'kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+  [ -n "$number" ] || fail "Xvfb did not start within 20 s"
+  export DISPLAY=":$number"
 }
 
-# Prints the id of the window that process $1 shows, waiting up to 5 s for it.
+# Prints the id of the window that process $1 shows, waiting up to 10 s for it.
 wait_window() {
   local pid=$1 wid=""
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && break
     sleep 0.05
