@@ -79,14 +79,19 @@ void DropSelection(InputField& field) {
   field.selEnd = -1;
 }
 
+// Keeps the first drawn byte inside the text and on a character after the text has changed
+// under it.
+void KeepScrollStartOnText(InputField& field) {
+  if (field.scrollStart > field.textLength) field.scrollStart = field.textLength;
+  if (IsSecondByte(field, field.scrollStart)) field.scrollStart -= 1;
+}
+
 // Removes count bytes at offset, with the text's terminating 0 moved along.
 void RemoveBytes(InputField& field, int offset, int count) {
   std::memmove(field.text.get() + offset, field.text.get() + offset + count,
                static_cast<size_t>(field.textLength - offset - count + 1));
   field.textLength -= count;
-  // Keep the first drawn byte inside the text and on a character.
-  if (field.scrollStart > field.textLength) field.scrollStart = field.textLength;
-  if (IsSecondByte(field, field.scrollStart)) field.scrollStart -= 1;
+  KeepScrollStartOnText(field);
 }
 
 void DeleteSelection(InputField& field) {
@@ -108,8 +113,10 @@ void CopySelectionToClipboard(const InputField& field) {
   platform::SetClipboardText(copy.get());
 }
 
-// The clipboard's text goes into the typed character queue, line breaks left out, so that it
-// passes every filter and the length rule like typed text.
+// The clipboard's text goes into the typed character queue, so that it passes every filter and
+// the length rule like typed text. Control characters are left out: line breaks have no place
+// in a line, and the others would act as editing keys (a pasted Ctrl+V code would paste again,
+// without end).
 void PasteClipboard() {
   int size = platform::ClipboardTextSize();
   if (size <= 0) return;
@@ -123,7 +130,7 @@ void PasteClipboard() {
       i += 2;
       continue;
     }
-    if (bytes[i] != 13 && bytes[i] != 10) PutTypedChar(bytes[i]);
+    if (bytes[i] >= 32) PutTypedChar(bytes[i]);
     ++i;
   }
 }
@@ -153,6 +160,8 @@ bool NumericAccepts(const InputField& field, signed char c) {
 
 void TypeCharacter(InputField& field, const char* character, int size) {
   DeleteSelection(field);
+  // A 0 byte is no character: it would end the text where the field's length says it goes on.
+  if (std::memchr(character, 0, static_cast<size_t>(size)) != nullptr) return;
   if (field.numericOnly && !NumericAccepts(field, static_cast<signed char>(character[0]))) return;
   if (field.singleByteOnly && size == 2) return;
   if (field.doubleByteOnly && size == 1) return;
@@ -169,6 +178,7 @@ void TypeCharacter(InputField& field, const char* character, int size) {
   std::memcpy(at, character, static_cast<size_t>(size));
   field.cursorPos += size;
   field.textLength += size;
+  KeepScrollStartOnText(field);
 }
 
 void EndField(InputField& field, bool cancelled) {

@@ -142,7 +142,9 @@ int CharLength(const unsigned char* text, int remaining) {
 }
 
 std::string FindFaceFile(int* index) {
-  if (!FcInit()) return {};
+  // A configuration of our own, destroyed after the lookup: only the file's name is kept.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return {};
   FcPattern* pattern = FcPatternCreate();
   // The Windows face first, then the faces that stand in for it on Linux.
   for (const char* family : {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF",
@@ -151,10 +153,10 @@ std::string FindFaceFile(int* index) {
   }
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   std::string file;
   if (match != nullptr) {
@@ -169,6 +171,7 @@ std::string FindFaceFile(int* index) {
     }
     FcPatternDestroy(match);
   }
+  FcConfigDestroy(config);
   return file;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "field_invariants.h"
 #include "headless_fixture.h"
 #include "number_entry/ime_composition.h"
 #include "number_entry/text_field.h"
@@ -157,6 +158,14 @@ TEST_F(TextFieldTest, CopyCutAndPasteGoThroughTheClipboardAsUtf8) {
   EXPECT_EQ(Text(handle), A + "1" + A + "12");
 }
 
+TEST_F(TextFieldTest, PastedControlCharactersAreTextNotKeys) {
+  int handle = MakeActiveField(10, 0);
+  SetClipboardUtf8("a\x16" "b\x08\x1b\x0d" "c\x03\x18");  // Ctrl+V, Backspace, Escape, Enter, ...
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), "abc");
+  EXPECT_EQ(GetInputFieldState(handle), 0);
+}
+
 TEST_F(TextFieldTest, PasteDropsLineBreaksAndPassesTheFilters) {
   int handle = MakeActiveField(7, 1);
   SetClipboardUtf8("12\r\n34");
@@ -297,28 +306,8 @@ TEST_F(TextFieldTest, InvariantsHoldOverRandomKeyStreams) {
         DrawInputField(static_cast<int>(random() % 300), 10, handle);
         platform::SetDrawArea(0, 0, 640, 480);
       }
-      const InputField& f = *FindInputField(handle);
-      const char* text = f.text.get();
-      ASSERT_EQ(text[f.textLength], 0);
-      ASSERT_LE(f.textLength, f.maxLength);
-      ASSERT_EQ(static_cast<int>(std::strlen(text)), f.textLength) << "no 0 inside the text";
-      ASSERT_TRUE(f.cursorPos >= 0 && f.cursorPos <= f.textLength);
-      ASSERT_TRUE(f.scrollStart >= 0 && f.scrollStart <= f.textLength);
-      ASSERT_EQ(f.selAnchor == -1, f.selEnd == -1);
-      // Character starts, walking from the beginning.
-      std::vector<bool> starts(static_cast<size_t>(f.textLength) + 1, false);
-      for (int i = 0; i <= f.textLength;) {
-        starts[static_cast<size_t>(i)] = true;
-        if (i == f.textLength) break;
-        i += platform::IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-        ASSERT_LE(i, f.textLength) << "a lead byte without its second byte";
-      }
-      ASSERT_TRUE(starts[static_cast<size_t>(f.cursorPos)]);
-      ASSERT_TRUE(starts[static_cast<size_t>(f.scrollStart)]);
-      if (f.selAnchor != -1) {
-        ASSERT_TRUE(f.selAnchor <= f.textLength && f.selEnd <= f.textLength);
-        ASSERT_TRUE(starts[static_cast<size_t>(f.selAnchor)] && starts[static_cast<size_t>(f.selEnd)]);
-      }
+      std::string violation = FieldInvariantViolation(*FindInputField(handle));
+      ASSERT_EQ(violation, "") << "round " << round << ", step " << step;
     }
     DeleteInputField(handle);
   }
