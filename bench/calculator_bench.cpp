@@ -1,25 +1,19 @@
-// One idle calculator frame into the headless back buffer, and one present of it.
+// The calculator's frame: one idle frame drawn into the headless back buffer, and one present.
 #include <benchmark/benchmark.h>
 
 #include "app/calc_state.h"
+#include "bench_platform.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
 namespace {
 
-void StartHeadless() {
-  platform::headless::Reset();
-  platform::SetGraphicsMode(640, 480, 16, 60);
-  platform::Init();
-  platform::SetDrawTarget(platform::kBackBuffer);
+void BM_IdleFrame(benchmark::State& state) {
+  StartHeadlessPlatform();
   calcState = {};
   calcState.totalPlayers = 1234567;
   calcState.teamCount = 12;
   calcState.leftPlayers = 4321;
-}
-
-void BM_IdleFrame(benchmark::State& state) {
-  StartHeadless();
   for (auto _ : state) {
     platform::Clear();
     UpdateFrame();
@@ -30,12 +24,10 @@ void BM_IdleFrame(benchmark::State& state) {
 BENCHMARK(BM_IdleFrame);
 
 void BM_Present(benchmark::State& state) {
-  StartHeadless();
+  StartHeadlessPlatform();
   for (auto _ : state) platform::Present();
   platform::Shutdown();
 }
 BENCHMARK(BM_Present);
 
 }  // namespace
-
-BENCHMARK_MAIN();
