@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform.h"
@@ -190,8 +191,13 @@ Color MakeColor(int r, int g, int b) {
 
 int Clear() {
   Surface& target = CurrentTarget();
-  std::fill(target.pixels.begin(), target.pixels.end(),
-            MakeColor(state.background[0], state.background[1], state.background[2]));
+  if (target.pixels.empty()) return -1;
+  // One row filled, then copied down: the library's copy moves wide words, a fill of 32-bit
+  // pixels would go one pixel at a time.
+  const size_t rowBytes = static_cast<size_t>(target.width) * sizeof(std::uint32_t);
+  std::uint32_t* first = target.pixels.data();
+  std::fill_n(first, target.width, MakeColor(state.background[0], state.background[1], state.background[2]));
+  for (int y = 1; y < target.height; ++y) std::memcpy(first + static_cast<size_t>(y) * target.width, first, rowBytes);
   NoteTargetDrawn();
   return 0;
 }
@@ -271,9 +277,12 @@ int DrawImage(int x, int y, int handle, int transparent) {
   for (int ty = std::max(y, clip.top); ty < std::min(y + source.height, clip.bottom); ++ty) {
     const std::uint32_t* from = &source.pixels[static_cast<size_t>(ty - y) * source.width];
     std::uint32_t* to = &target.pixels[static_cast<size_t>(ty) * target.width];
+    if (!transparent) {
+      if (toX > fromX) std::memcpy(to + fromX, from + (fromX - x), static_cast<size_t>(toX - fromX) * sizeof *to);
+      continue;
+    }
     for (int tx = fromX; tx < toX; ++tx) {
-      std::uint32_t pixel = from[tx - x];
-      if (!transparent || pixel != key) to[tx] = pixel;
+      if (from[tx - x] != key) to[tx] = from[tx - x];
     }
   }
   NoteTargetDrawn();
