@@ -1,4 +1,5 @@
 // The headless backend: no window; events come from the test's script.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -70,6 +71,8 @@ void PollEvents() {
   for (auto& dispatch : batch) dispatch();
 }
 
+void PollEventsForQuery() { PollEvents(); }
+
 void WaitEvents(int timeoutMs) {
   static int idleCycles = 0;
   if (script.pending.empty() && script.onWait) script.onWait();
@@ -85,7 +88,12 @@ void WaitEvents(int timeoutMs) {
   PollEvents();
 }
 
-void Show(const Surface& picture) { script.shown = picture.pixels; }
+void Show(const Surface& picture, int firstRow, int endRow) {
+  script.shown.resize(picture.pixels.size());
+  std::copy(picture.pixels.begin() + static_cast<long>(firstRow) * picture.width,
+            picture.pixels.begin() + static_cast<long>(endRow) * picture.width,
+            script.shown.begin() + static_cast<long>(firstRow) * picture.width);
+}
 
 void PaceFrame() {
   script.clock += 16;

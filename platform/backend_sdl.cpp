@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -193,8 +194,12 @@ int Open(const std::string& titleUtf8, int width, int height) {
     SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
     int outerWidth = width + left + right;
     int outerHeight = height + top + bottom;
-    SDL_SetWindowPosition(window, display.x + (display.w - outerWidth) / 2,
-                          display.y + (display.h - outerHeight) / 2);
+    int x = display.x + (display.w - outerWidth) / 2;
+    int y = display.y + (display.h - outerHeight) / 2;
+    // SDL waits for the window manager to carry out a move: ask only for a real one.
+    int currentX = 0, currentY = 0;
+    SDL_GetWindowPosition(window, &currentX, &currentY);
+    if (x != currentX || y != currentY) SDL_SetWindowPosition(window, x, y);
   }
   SDL_RaiseWindow(window);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -234,6 +239,16 @@ void PollEvents() {
   while (SDL_PollEvent(&event)) Translate(event);
 }
 
+// A frame asks for several keys within microseconds; pumping the window system once per
+// millisecond for them sees the same events at a fraction of the system calls.
+void PollEventsForQuery() {
+  static Uint64 lastPollUs = 0;
+  Uint64 nowUs = SDL_GetPerformanceCounter() * 1'000'000 / SDL_GetPerformanceFrequency();
+  if (nowUs - lastPollUs < 1000) return;
+  lastPollUs = nowUs;
+  PollEvents();
+}
+
 void WaitEvents(int timeoutMs) {
   if (!videoStarted) return;
   SDL_Event event;
@@ -243,26 +258,27 @@ void WaitEvents(int timeoutMs) {
   }
 }
 
-void Show(const Surface& picture) {
+void Show(const Surface& picture, int firstRow, int endRow) {
   if (window == nullptr) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   int width = std::min(surface->w, picture.width);
-  int height = std::min(surface->h, picture.height);
+  endRow = std::min({endRow, surface->h, picture.height});
+  if (firstRow >= endRow) return;
+  const std::uint32_t* from = &picture.pixels[static_cast<size_t>(firstRow) * picture.width];
+  char* to = static_cast<char*>(surface->pixels) + static_cast<long>(firstRow) * surface->pitch;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
       surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(static_cast<char*>(surface->pixels) + static_cast<long>(y) * surface->pitch,
-                  &picture.pixels[static_cast<size_t>(y) * picture.width],
-                  static_cast<size_t>(width) * 4);
-    }
+    for (int y = firstRow; y < endRow; ++y, from += picture.width, to += surface->pitch)
+      std::memcpy(to, from, static_cast<size_t>(width) * 4);
   } else {
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, picture.pixels.data(), picture.width * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
+    SDL_ConvertPixels(width, endRow - firstRow, SDL_PIXELFORMAT_RGB888, from, picture.width * 4,
+                      surface->format->format, to, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window);
+  SDL_Rect rows{0, firstRow, width, endRow - firstRow};
+  SDL_UpdateWindowSurfaceRects(window, &rows, 1);
 }
 
 void PaceFrame() {
@@ -279,8 +295,21 @@ void PaceFrame() {
 
 int Millis() { return static_cast<int>(SDL_GetTicks64()); }
 
+namespace {
+
+// While the pointer is over the window, SDL's state from the window's own events is current
+// (events are dispatched before every query); elsewhere only the X server knows, at the price
+// of a round trip.
+bool PointerOverWindow() { return window != nullptr && SDL_GetMouseFocus() == window; }
+
+}  // namespace
+
 void MousePosition(int* x, int* y) {
   if (window == nullptr) return;
+  if (PointerOverWindow()) {
+    SDL_GetMouseState(x, y);
+    return;
+  }
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
   SDL_GetGlobalMouseState(&globalX, &globalY);
   SDL_GetWindowPosition(window, &windowX, &windowY);
@@ -290,7 +319,7 @@ void MousePosition(int* x, int* y) {
 
 int MouseButtons() {
   if (window == nullptr) return 0;
-  Uint32 sdl = SDL_GetGlobalMouseState(nullptr, nullptr);
+  Uint32 sdl = PointerOverWindow() ? SDL_GetMouseState(nullptr, nullptr) : SDL_GetGlobalMouseState(nullptr, nullptr);
   int buttons = 0;
   if (sdl & SDL_BUTTON_LMASK) buttons |= 1;
   if (sdl & SDL_BUTTON_RMASK) buttons |= 2;

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -190,38 +191,56 @@ bool HasHalfAndFullWidths() {
 
 }  // namespace
 
+namespace {
+
+std::thread loader;
+std::string loadReport;  // written by the loader, logged once it has finished
+
+// Runs on the loader thread: touches only the font's own state until it is joined.
 void LoadDefaultFontFace() {
-  UnloadDefaultFont();
-  font.requestedSize = kDefaultSize;
   if (FT_Init_FreeType(&font.library) != 0) {
     font.library = nullptr;
-    LogUtf8("font: FreeType could not be started; text will not be drawn");
+    loadReport = "font: FreeType could not be started; text will not be drawn";
     return;
   }
   int index = 0;
   std::string file = FindFaceFile(&index);
   if (file.empty()) {
-    LogUtf8("font: fontconfig found no fixed-pitch face with Japanese glyphs; text will not be drawn");
+    loadReport = "font: fontconfig found no fixed-pitch face with Japanese glyphs; text will not be drawn";
     return;
   }
   if (FT_New_Face(font.library, file.c_str(), index, &font.face) != 0 || !FT_IS_SCALABLE(font.face)) {
     if (font.face) FT_Done_Face(font.face);
     font.face = nullptr;
-    LogUtf8("font: " + file + " could not be opened as a scalable face; text will not be drawn");
+    loadReport = "font: " + file + " could not be opened as a scalable face; text will not be drawn";
     return;
   }
   if (!HasHalfAndFullWidths()) {
     FT_Done_Face(font.face);
     font.face = nullptr;
-    LogUtf8("font: " + file + " is not fixed-pitch (half and full widths); text will not be drawn");
+    loadReport = "font: " + file + " is not fixed-pitch (half and full widths); text will not be drawn";
     return;
   }
   const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_OS2));
   font.embolden = os2 == nullptr || os2->usWeightClass < kSemiBold;
-  LogUtf8("font: " + file + (font.embolden ? ", widened to semi-bold" : ""));
+  loadReport = "font: " + file + (font.embolden ? ", widened to semi-bold" : "");
+}
+
+}  // namespace
+
+void StartLoadingDefaultFontFace() {
+  UnloadDefaultFont();
+  loader = std::thread(LoadDefaultFontFace);
+}
+
+void FinishLoadingDefaultFontFace() {
+  if (!loader.joinable()) return;
+  loader.join();
+  LogUtf8(loadReport);
 }
 
 void UnloadDefaultFont() {
+  if (loader.joinable()) loader.join();
   font.glyphs.clear();
   if (font.face) FT_Done_Face(font.face);
   if (font.library) FT_Done_FreeType(font.library);

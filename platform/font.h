@@ -4,7 +4,10 @@
 
 namespace platform {
 
-void LoadDefaultFontFace();  // finds the face; logs why when there is none
+// Finds and opens the face on a worker thread, so that it overlaps the window's creation;
+// finishing waits for it and logs the face, or why there is none.
+void StartLoadingDefaultFontFace();
+void FinishLoadingDefaultFontFace();
 void UnloadDefaultFont();
 
 }  // namespace platform

@@ -171,7 +171,7 @@ void DispatchInput(const InputEvent& event) {
       session.minimized = false;
       break;
     case InputEvent::kExposed:
-      if (session.open) backend::Show(BackBuffer());
+      if (session.open) backend::Show(BackBuffer(), 0, BackBuffer().height);
       break;
     case InputEvent::kClose:
       if (session.open) {

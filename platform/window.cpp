@@ -1,5 +1,6 @@
 // The window's life cycle: settings, initialisation, the message pump, presenting, key and
 // mouse queries, and shutdown, over whichever backend is linked in.
+#include <cstdint>
 #include <cstring>
 
 #include "backend.h"
@@ -57,7 +58,9 @@ int Init() {
   fresh.caption = session.caption;
   fresh.hooks = session.hooks;
   session = fresh;
+  StartLoadingDefaultFontFace();
   if (backend::Open(Cp932ToUtf8(session.caption), session.width, session.height) != 0) {
+    UnloadDefaultFont();
     backend::Release();
     StopLog();
     return -1;
@@ -65,7 +68,7 @@ int Init() {
   session.open = true;
   session.initialised = true;
   ResetCanvas(session.width, session.height);
-  LoadDefaultFontFace();
+  FinishLoadingDefaultFontFace();
   SetImeAvailable(0);
   if (session.hooks.initialise) session.hooks.initialise();
   LogUtf8("window ready");
@@ -97,7 +100,7 @@ int Pump() {
   if (session.pumping) return 0;  // never nested inside the after-pump hook
   WaitWhileInactive();
   backend::PollEvents();
-  if (session.open && TakeFrontScreenChanged()) backend::Show(FrontScreen());
+  if (session.open && TakeFrontScreenChanged()) backend::Show(FrontScreen(), 0, FrontScreen().height);
   if (!session.open) return -1;
   if (session.hooks.afterPump) {
     session.pumping = true;
@@ -111,11 +114,27 @@ int Present() {
   if (!session.initialised) return -1;
   WaitWhileInactive();
   if (!session.open) return -1;
-  Surface& back = BackBuffer();
+  const Surface& back = BackBuffer();
   Surface& front = FrontScreen();
-  std::memcpy(front.pixels.data(), back.pixels.data(), back.pixels.size() * sizeof back.pixels[0]);
-  TakeFrontScreenChanged();
-  backend::Show(front);
+  // Only the rows that differ from the picture on display are copied and sent to the window:
+  // an unchanged frame costs a comparison, not a transfer.
+  const bool frontDrawnOn = TakeFrontScreenChanged();
+  const size_t rowBytes = static_cast<size_t>(back.width) * sizeof back.pixels[0];
+  int firstChanged = -1;
+  int endChanged = -1;
+  for (int y = 0; y < back.height; ++y) {
+    const std::uint32_t* from = &back.pixels[static_cast<size_t>(y) * back.width];
+    std::uint32_t* to = &front.pixels[static_cast<size_t>(y) * front.width];
+    if (!frontDrawnOn && std::memcmp(from, to, rowBytes) == 0) continue;
+    std::memcpy(to, from, rowBytes);
+    if (firstChanged < 0) firstChanged = y;
+    endChanged = y + 1;
+  }
+  if (frontDrawnOn) {
+    firstChanged = 0;
+    endChanged = front.height;
+  }
+  if (firstChanged >= 0) backend::Show(front, firstChanged, endChanged);
   backend::PaceFrame();
   return 0;
 }
@@ -123,7 +142,7 @@ int Present() {
 int KeyHeld(int keyCode) {
   if (!session.initialised) return 0;
   WaitWhileInactive();
-  backend::PollEvents();
+  backend::PollEventsForQuery();
   return KeyState(keyCode);
 }
 
