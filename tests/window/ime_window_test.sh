@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A real Japanese input method (IBus with Anthy) under Xvfb, with a home and a D-Bus session bus
+# of the test's own: romaji become a composition in the platform's mirror, a conversion marks
+# its clause, a commit reaches the typed character queue in code page 932; and in the number
+# prompt of the program the composition shows at the field's cursor with the mode name in the
+# corner, committed full-width digits are dropped and half-width ones taken.
+# Usage: ime_window_test.sh IME_PROBE TOKINURA RENDER_REFERENCE CLOSE_WINDOW
+source "$(dirname "$0")/xvfb_lib.sh"
+probe=$1 program=$2 render_reference=$3 close_window=$4
+if ! command -v ibus-daemon >/dev/null || [ ! -f /usr/share/ibus/component/anthy.xml ]; then
+  echo "SKIP: no Japanese input method (ibus, ibus-anthy) on this machine"
+  exit 77
+fi
+work=$(mktemp -d)
+cd "$work"
+start_xvfb
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export PATH="/usr/bin:/bin:$PATH" NO_AT_BRIDGE=1  # ibus-anthy runs on Debian's own Python
+
+dbus-daemon --session --nofork --print-address=1 >bus.txt 2>/dev/null &
+for _ in $(seq 100); do [ -s bus.txt ] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 bus.txt)
+export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus
+ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
+for _ in $(seq 200); do ibus engine >/dev/null 2>&1 && break; sleep 0.05; done
+ibus engine anthy 2>/dev/null || true
+[ "$(ibus engine 2>/dev/null)" = anthy ] || { echo "SKIP: the Anthy engine does not start here"; exit 77; }
+
+# The mirror and the queue, read by a probe on the platform's real window.
+"$probe" >probe.txt &
+pid=$!
+wid=$(wait_window $pid)
+xdotool windowfocus --sync "$wid"
+sleep 1  # the input method connects to the window's input context
+xdotool key ctrl+j  # Anthy starts in Latin mode: hiragana
+sleep 0.5
+xdotool type --delay 80 nihon
+sleep 0.4
+xdotool key space
+sleep 0.4
+xdotool key Return
+sleep 0.4
+"$close_window" "$wid"
+wait_exit $pid
+grep -q '^composition \[82 c9 82 d9\] cursor 2 clauses 0 4 converting open 1$' probe.txt ||
+  fail "no composition にほ in the mirror: $(cat probe.txt)"
+grep -q '^composition \[93 fa 96 7b\] cursor 0 clauses 0 4 converting 0 1 2 3 open 1$' probe.txt ||
+  fail "no converted clause 日本 in the mirror: $(cat probe.txt)"
+grep -q '^queue 93 fa 96 7b$' probe.txt || fail "the commit did not reach the queue: $(cat probe.txt)"
+[ "$(grep -c '^queue' probe.txt)" = 1 ] || fail "the commit was taken more than once: $(cat probe.txt)"
+last_mirror=$(grep '^composition' probe.txt | tail -n1)
+[[ "$last_mirror" == *" open 0" ]] || fail "the input method stayed open: $last_mirror"
+
+# Pixels of one colour in a rectangle of a screenshot.
+count_color() {
+  local image=$1 x=$2 y=$3 w=$4 h=$5 color=$6
+  convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$color" \
+    -fill white -opaque "$color" -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The number of teams, typed through the input method.
+"$program" &
+pid=$!
+wid=$(wait_window $pid)
+xdotool windowfocus --sync "$wid"
+sleep 0.2
+press_key "$wid" 2
+sleep 1  # the entry enables the input method, which connects to the window again
+# Anthy may keep the hiragana mode of the probe's session or start in Latin mode again.
+compose_one() {
+  xdotool type --delay 80 1
+  sleep 0.4
+  xdotool mousemove --window "$wid" 600 450
+  sleep 0.2
+  screenshot "$wid" composing.png
+  yellow=$(count_color composing.png 300 200 32 32 '#FFFF00')
+  black=$(count_color composing.png 300 200 32 32 '#000000')
+}
+compose_one
+if [ "$yellow" = 0 ]; then
+  xdotool key BackSpace ctrl+j
+  sleep 0.5
+  compose_one
+fi
+[ "$yellow" -gt 500 ] && [ "$black" -gt 20 ] ||
+  fail "no composition black on yellow at the field's cursor ($yellow yellow, $black black)"
+name=$(count_color composing.png 448 446 192 32 '#FFFF14')
+[ "$name" -gt 100 ] || fail "no mode name in the bottom-right corner ($name pixels)"
+xdotool key Return  # commits the full-width 1, which the field drops
+sleep 0.3
+ibus engine xkb:us::eng
+sleep 0.3
+xdotool type --delay 80 3
+xdotool key Return
+sleep 0.3
+screenshot "$wid" entered.png
+"$render_reference" entered.ppm 0 3 0
+[ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
+  fail "after typing through the input method the screen is not that of 3 teams"
+press_key "$wid" Escape
+wait_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+echo "input method on the window: 1 passed, 0 failed"
