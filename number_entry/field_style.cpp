@@ -2,28 +2,23 @@
 
 FieldStyle fieldStyle{};
 
-namespace {
-
-struct DrawArea {
-  int left, top, right, bottom;
-};
-
 DrawArea CurrentDrawArea() {
   DrawArea area{};
   platform::GetDrawArea(&area.left, &area.top, &area.right, &area.bottom);
   return area;
 }
 
-// Brings a start point into the area, wrapping it down while it lies beyond the right edge.
 void BringIntoArea(const DrawArea& area, int* x, int* y) {
   int span = area.right - area.left;
   if (*x < area.left) *x = area.left;
   if (*y < area.top) *y = area.top;
-  while (*x > area.right) {
+  while (span > 0 && *x > area.right) {
     *x -= span;
     *y += lineHeight();
   }
 }
+
+namespace {
 
 // Calls draw(x, y) for the first line and for every wrapped line that the width reaches; the
 // platform's clipping to the draw area cuts each line at the edges.

@@ -29,6 +29,15 @@ struct FieldStyle {
 
 extern FieldStyle fieldStyle;
 
+// The platform's draw area, the clip rectangle that field drawing wraps within.
+struct DrawArea {
+  int left, top, right, bottom;
+};
+DrawArea CurrentDrawArea();
+// Moves a start point into the area: at least its left and top edges, and down a lineHeight for
+// every area width that it lies beyond the right edge.
+void BringIntoArea(const DrawArea& area, int* x, int* y);
+
 void InitFieldStyle();
 // The size in pixels of the style's font, and the vertical step of wrapped drawing.
 int FieldFontSize();

@@ -63,16 +63,6 @@ int BytesOfCharacters(const char* text, int characterCount) {
   return offset;
 }
 
-struct Area {
-  int left, top, right, bottom;
-};
-
-Area DrawArea() {
-  Area area{};
-  platform::GetDrawArea(&area.left, &area.top, &area.right, &area.bottom);
-  return area;
-}
-
 void DrawCandidateBox(int y, int cursorX, int pageSize) {
   const int fs = FieldFontSize();
   const int a = fs / 3;
@@ -95,7 +85,7 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
   int counterWidth = platform::TextWidth(counter, static_cast<int>(std::strlen(counter)));
   widest = std::max(widest, counterWidth);
 
-  Area area = DrawArea();
+  DrawArea area = CurrentDrawArea();
   int left = cursorX;
   int top = y + fs + b;
   int bottom = top + fs * (rows + 1) + 2 * a;
@@ -212,7 +202,7 @@ int DrawImeComposition(int x, int y, int pageSize) {
   const char* text = imeComposition.compositionString.data();
   const int length = CompositionLength();
   if (length == 0) return 0;
-  Area area = DrawArea();
+  DrawArea area = CurrentDrawArea();
   x = std::max(x, area.left);
   y = std::max(y, area.top);
   const int fs = FieldFontSize();
@@ -259,7 +249,7 @@ int DrawImeModeName(int x, int y) {
     name = kFullAlphanumeric;
   const int width = platform::TextWidth(name, static_cast<int>(std::strlen(name)));
   const int fs = FieldFontSize();
-  Area area = DrawArea();
+  DrawArea area = CurrentDrawArea();
   if (x + width > area.right) x = area.right - width;
   if (y + fs > area.bottom) y = area.bottom - fs - 2;
   x = std::max(x, area.left);

@@ -248,19 +248,10 @@ void ApplyCharacter(InputField& field, const char* character, int size) {
   }
 }
 
-struct DrawArea {
-  int left, top, right, bottom;
-};
-
 // The width in pixels that the field's text can take from (x, y) on, over the wrapped lines.
 int Room(const DrawArea& area, int x, int y) {
+  BringIntoArea(area, &x, &y);
   int span = area.right - area.left;
-  x = std::max(x, area.left);
-  y = std::max(y, area.top);
-  while (x > area.right) {
-    x -= span;
-    y += lineHeight();
-  }
   int rows = (area.bottom - y) / lineHeight();
   return rows == 0 ? area.right - x : (area.right - x) + span * (rows - 1);
 }
@@ -377,8 +368,7 @@ int DrawInputField(int x, int y, int handle) {
   InputField& field = *found;
   const int fs = FieldFontSize();
   UpdateCursorBlink();
-  DrawArea area{};
-  platform::GetDrawArea(&area.left, &area.top, &area.right, &area.bottom);
+  DrawArea area = CurrentDrawArea();
   if (area.left == area.right || area.top == area.bottom) return -1;
   ScrollToCursor(field, Room(area, x, y));
 

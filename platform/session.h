@@ -8,14 +8,19 @@
 
 namespace platform {
 
-struct Session {
-  // Settings recorded before Init.
+// What the program sets before Init; it outlives a shutdown.
+struct WindowSettings {
   int width = 640;
   int height = 480;
   int colorBits = 16;
   int refreshRate = 60;
   int windowed = 1;
   std::string caption;  // code page 932
+};
+
+struct Session {
+  WindowSettings settings;
+  WindowHooks hooks;
 
   bool initialised = false;
   bool open = false;       // the window exists and has not been closed
@@ -27,7 +32,6 @@ struct Session {
   int conversionMode = -1;  // the input method's mode where a backend reports it, else -1
   std::array<int, 4> imeRect{-1, -1, -1, -1};
   std::array<unsigned char, 256> keys{};  // 1 while a key (by scan code) is held
-  WindowHooks hooks;
 };
 
 Session& CurrentSession();

@@ -25,41 +25,34 @@ void SetWindowHooks(const WindowHooks& hooks) { session.hooks = hooks; }
 
 int SetGraphicsMode(int width, int height, int colorBits, int refreshRate) {
   if (session.initialised || width <= 0 || height <= 0) return -1;
-  session.width = width;
-  session.height = height;
-  session.colorBits = colorBits;
-  session.refreshRate = refreshRate;
+  session.settings.width = width;
+  session.settings.height = height;
+  session.settings.colorBits = colorBits;
+  session.settings.refreshRate = refreshRate;
   return 0;
 }
 
 int SetCaption(const char* caption) {
   if (caption == nullptr) return -1;
-  session.caption = caption;
+  session.settings.caption = caption;
   return 0;
 }
 
 int SetWindowed(int windowed) {
   // There is no full-screen mode: the window is always a window.
-  session.windowed = windowed;
+  session.settings.windowed = windowed;
   return windowed == 1 ? 0 : -1;
 }
 
 int Init() {
   if (session.initialised) return 0;
+  const WindowSettings& settings = session.settings;
   StartLog();
-  LogUtf8("start: " + std::to_string(session.width) + "x" + std::to_string(session.height) +
-          ", " + std::to_string(session.colorBits) + " bits requested, 32 bits a pixel used");
-  Session fresh;
-  fresh.width = session.width;
-  fresh.height = session.height;
-  fresh.colorBits = session.colorBits;
-  fresh.refreshRate = session.refreshRate;
-  fresh.windowed = session.windowed;
-  fresh.caption = session.caption;
-  fresh.hooks = session.hooks;
-  session = fresh;
+  LogUtf8("start: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
+          ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
+  session = Session{.settings = settings, .hooks = session.hooks};
   StartLoadingDefaultFontFace();
-  if (backend::Open(Cp932ToUtf8(session.caption), session.width, session.height) != 0) {
+  if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
     UnloadDefaultFont();
     backend::Release();
     StopLog();
@@ -67,7 +60,7 @@ int Init() {
   }
   session.open = true;
   session.initialised = true;
-  ResetCanvas(session.width, session.height);
+  ResetCanvas(settings.width, settings.height);
   FinishLoadingDefaultFontFace();
   SetImeAvailable(0);
   if (session.hooks.initialise) session.hooks.initialise();
