@@ -4,10 +4,11 @@
 namespace {
 
 // Labels in Shift-JIS.
-constexpr char kLabelTotal[] = "\x91S\x91\xcc\x90l\x90\x94";                          // 全体人数
-constexpr char kLabelTeams[] = "\x83`\x81[\x83\x80\x90\x94";                          // チーム数
-constexpr char kLabelPerTeam[] = "\x95\xd0\x83`\x81[\x83\x80\x82\xcc\x90l\x90\x94";  // 片チームの人数
-constexpr char kLabelLeft[] = "\x91\xde\x8eU\x90l\x90\x94";                           // 退散人数
+constexpr char kLabelTotal[] = "\x91S\x91\xcc\x90l\x90\x94";  // 全体人数
+constexpr char kLabelTeams[] = "\x83`\x81[\x83\x80\x90\x94";  // チーム数
+constexpr char kLabelPerTeam[] =
+    "\x95\xd0\x83`\x81[\x83\x80\x82\xcc\x90l\x90\x94";       // 片チームの人数
+constexpr char kLabelLeft[] = "\x91\xde\x8eU\x90l\x90\x94";  // 退散人数
 
 constexpr int kRowX = 245;
 constexpr int kRowY[4] = {5, 105, 205, 305};
@@ -16,7 +17,8 @@ constexpr int kRowY[4] = {5, 105, 205, 305};
 void DrawValueBox(int row) {
   int x = kRowX;
   int y = kRowY[row];
-  platform::DrawBox(x + 5, y + 30, x + 135, y + 62, static_cast<platform::Color>(calcState.labelColor), 1);
+  platform::DrawBox(x + 5, y + 30, x + 135, y + 62,
+                    static_cast<platform::Color>(calcState.labelColor), 1);
 }
 
 }  // namespace
@@ -48,8 +50,8 @@ void DrawFrame() {
   int y = kRowY[3];
   platform::DrawText(kRowX, y, kLabelLeft, label, 0);
   DrawValueBox(3);
-  platform::DrawLine(kRowX - 16, y + 30, kRowX - 16, y + 60, sign, 1);   // plus, vertical
-  platform::DrawLine(kRowX - 30, y + 45, kRowX - 1, y + 45, sign, 1);    // plus, horizontal
+  platform::DrawLine(kRowX - 16, y + 30, kRowX - 16, y + 60, sign, 1);    // plus, vertical
+  platform::DrawLine(kRowX - 30, y + 45, kRowX - 1, y + 45, sign, 1);     // plus, horizontal
   platform::DrawLine(kRowX + 140, y + 45, kRowX + 170, y + 45, sign, 1);  // minus
   platform::DrawFormattedText(kRowX - 3, y + 30, platform::MakeColor(255, 255, 255), " %d",
                               calcState.leftPlayers);

@@ -72,7 +72,8 @@ void UpdateFrame() {
       break;
   }
   if (calcState.totalPlayers != 0 && calcState.teamCount != 0) {
-    calcState.playersPerTeam = (calcState.totalPlayers - calcState.leftPlayers) / calcState.teamCount;
+    calcState.playersPerTeam =
+        (calcState.totalPlayers - calcState.leftPlayers) / calcState.teamCount;
   }
   DrawFrame();
 }

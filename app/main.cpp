@@ -1,4 +1,6 @@
 #include "calc_state.h"
 
 // The program takes no command line.
-int main() { return RunProgram(); }
+int main() {
+  return RunProgram();
+}

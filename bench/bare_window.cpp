@@ -32,7 +32,8 @@ void FillRect(SDL_Surface* surface, int x, int y, int w, int h, Uint32 color) {
 
 void LoadFace() {
   FcConfig* config = FcInitLoadConfigAndFonts();
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja:spacing=mono"));
+  FcPattern* pattern =
+      FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja:spacing=mono"));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
@@ -52,10 +53,15 @@ const Glyph& GlyphFor(char32_t c) {
   auto found = glyphs.find(c);
   if (found != glyphs.end()) return found->second;
   Glyph& glyph = glyphs[c];
-  if (face && FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
+  if (face &&
+      FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
     const FT_Bitmap& bitmap = face->glyph->bitmap;
-    glyph = {face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(bitmap.width),
-             static_cast<int>(bitmap.rows), bitmap.pitch, static_cast<int>(face->glyph->advance.x >> 6),
+    glyph = {face->glyph->bitmap_left,
+             face->glyph->bitmap_top,
+             static_cast<int>(bitmap.width),
+             static_cast<int>(bitmap.rows),
+             bitmap.pitch,
+             static_cast<int>(face->glyph->advance.x >> 6),
              std::vector<unsigned char>(bitmap.buffer, bitmap.buffer + bitmap.rows * bitmap.pitch)};
   }
   return glyph;
@@ -66,7 +72,8 @@ void DrawText(SDL_Surface* surface, int x, int y, const std::u32string& text, Ui
     const Glyph& glyph = GlyphFor(c);
     for (int row = 0; row < glyph.height; ++row) {
       int py = y + 28 - glyph.top + row;
-      auto* line = reinterpret_cast<Uint32*>(static_cast<char*>(surface->pixels) + py * surface->pitch);
+      auto* line =
+          reinterpret_cast<Uint32*>(static_cast<char*>(surface->pixels) + py * surface->pitch);
       for (int col = 0; col < glyph.width; ++col) {
         if (glyph.bits[static_cast<size_t>(row * glyph.pitch + col / 8)] & (0x80 >> (col % 8)))
           line[x + glyph.left + col] = color;
@@ -81,8 +88,8 @@ void DrawText(SDL_Surface* surface, int x, int y, const std::u32string& text, Ui
 int main() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        640, 480, SDL_WINDOW_SHOWN);
+  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
   if (window == nullptr) return 1;
   LoadFace();
   SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -95,7 +102,8 @@ int main() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) running = false;
-      if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) running = false;
+      if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+        running = false;
     }
     // A grey screen with four black boxes and two green outlines, like the calculator's.
     FillRect(surface, 0, 0, 640, 480, SDL_MapRGB(surface->format, 80, 80, 80));

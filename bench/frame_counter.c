@@ -36,16 +36,19 @@ int SDL_UpdateWindowSurface(void* window) {
 
 int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
   static int (*real)(void*, const void*, int);
-  if (real == NULL) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  if (real == NULL)
+    real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
   int result = real(window, rects, count);
   NoteUpdate();
   return result;
 }
 
-int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remain) {
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                    struct timespec* remain) {
   static int (*real)(clockid_t, int, const struct timespec*, struct timespec*);
   if (real == NULL)
-    real = (int (*)(clockid_t, int, const struct timespec*, struct timespec*))dlsym(RTLD_NEXT, "clock_nanosleep");
+    real = (int (*)(clockid_t, int, const struct timespec*, struct timespec*))dlsym(
+        RTLD_NEXT, "clock_nanosleep");
   if (flags & TIMER_ABSTIME) {
     lastWaitNs = NowNs();
     if (frames++ == 0) firstWaitNs = lastWaitNs;

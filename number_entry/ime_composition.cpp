@@ -16,10 +16,12 @@ namespace {
 constexpr char kFullKatakana[] = "\x91S\x8ap\x83J\x83^\x83J\x83i";     // 全角カタカナ
 constexpr char kHalfKatakana[] = "\x94\xbc\x8ap\x83J\x83^\x83J\x83i";  // 半角カタカナ
 constexpr char kFullHiragana[] = "\x91S\x8ap\x82\xd0\x82\xe7\x82\xaa\x82\xc8";  // 全角ひらがな
-constexpr char kFullAlphanumeric[] = "\x91S\x8ap\x89p\x90\x94";        // 全角英数
-constexpr char kHalfAlphanumeric[] = "\x94\xbc\x8ap\x89p\x90\x94";     // 半角英数
+constexpr char kFullAlphanumeric[] = "\x91S\x8ap\x89p\x90\x94";                 // 全角英数
+constexpr char kHalfAlphanumeric[] = "\x94\xbc\x8ap\x89p\x90\x94";              // 半角英数
 
-void ClearCompositionString() { imeComposition.compositionString[0] = 0; }
+void ClearCompositionString() {
+  imeComposition.compositionString[0] = 0;
+}
 
 void DropCandidates() {
   imeComposition.hasCandidates = false;
@@ -45,13 +47,16 @@ void CopyWholeCharacters(const char* text, std::array<char, 1024>* to) {
 }
 
 int CharacterSize(const char* text, int offset) {
-  return platform::IsLeadByte(static_cast<unsigned char>(text[offset])) && text[offset + 1] != 0 ? 2 : 1;
+  return platform::IsLeadByte(static_cast<unsigned char>(text[offset])) && text[offset + 1] != 0
+             ? 2
+             : 1;
 }
 
 // The number of characters that cover the first byteCount bytes.
 int CharactersCovering(const char* text, int byteCount) {
   int characters = 0;
-  for (int offset = 0; offset < byteCount && text[offset] != 0; offset += CharacterSize(text, offset))
+  for (int offset = 0; offset < byteCount && text[offset] != 0;
+       offset += CharacterSize(text, offset))
     ++characters;
   return characters;
 }
@@ -59,7 +64,8 @@ int CharactersCovering(const char* text, int byteCount) {
 // The bytes taken by the first characterCount characters.
 int BytesOfCharacters(const char* text, int characterCount) {
   int offset = 0;
-  for (int i = 0; i < characterCount && text[offset] != 0; ++i) offset += CharacterSize(text, offset);
+  for (int i = 0; i < characterCount && text[offset] != 0; ++i)
+    offset += CharacterSize(text, offset);
   return offset;
 }
 
@@ -110,7 +116,8 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
                     isSelected ? fieldStyle.selectedCandidateEdgeColor : fieldStyle.textEdgeColor);
   }
   DrawWrappedText(left + a + widest - counterWidth, top + a + fs * rows, counter,
-                  static_cast<int>(std::strlen(counter)), fieldStyle.textColor, fieldStyle.textEdgeColor);
+                  static_cast<int>(std::strlen(counter)), fieldStyle.textColor,
+                  fieldStyle.textEdgeColor);
 }
 
 }  // namespace
@@ -179,14 +186,16 @@ void OnImeMessage(const platform::ImeEvent& event) {
       imeComposition.clauseCount = std::min(event.clauseCount, 1024);
       std::copy_n(event.clauses, imeComposition.clauseCount, imeComposition.clauses.begin());
       imeComposition.attributeCount = std::min(event.attributeCount, 1024);
-      std::copy_n(event.attributes, imeComposition.attributeCount, imeComposition.attributes.begin());
+      std::copy_n(event.attributes, imeComposition.attributeCount,
+                  imeComposition.attributes.begin());
       break;
     }
     case platform::ImeEvent::kCandidates:
       DropCandidates();
       if (event.candidateCount > 0) {
         imeComposition.candidates.assign(event.candidates, event.candidates + event.candidateCount);
-        imeComposition.selectedCandidate = std::clamp(event.selectedCandidate, 0, event.candidateCount - 1);
+        imeComposition.selectedCandidate =
+            std::clamp(event.selectedCandidate, 0, event.candidateCount - 1);
         imeComposition.hasCandidates = true;
       }
       break;
@@ -209,15 +218,18 @@ int DrawImeComposition(int x, int y, int pageSize) {
 
   DrawWrappedBox(x, y, x + platform::TextWidth(text, length), y + fs, fieldStyle.compositionColor);
   for (int offset = 0; offset < length; offset += CharacterSize(text, offset)) {
-    if (offset < imeComposition.attributeCount && imeComposition.attributes[static_cast<size_t>(offset)] == 1) {
+    if (offset < imeComposition.attributeCount &&
+        imeComposition.attributes[static_cast<size_t>(offset)] == 1) {
       int charX = x + platform::TextWidth(text, offset);
-      DrawWrappedBox(charX, y, charX + platform::TextWidth(text + offset, CharacterSize(text, offset)),
+      DrawWrappedBox(charX, y,
+                     charX + platform::TextWidth(text + offset, CharacterSize(text, offset)),
                      y + fs, fieldStyle.convertingColor);
     }
   }
   DrawWrappedText(x, y, text, length, platform::MakeColor(0, 0, 0), fieldStyle.compositionColor);
 
-  int cursorX = x + platform::TextWidth(text, BytesOfCharacters(text, imeComposition.compositionCursor));
+  int cursorX =
+      x + platform::TextWidth(text, BytesOfCharacters(text, imeComposition.compositionCursor));
   if (!imeComposition.hasCandidates && fieldStyle.cursorVisible == 1)
     DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, fieldStyle.imeCursorColor);
 
@@ -228,7 +240,8 @@ int DrawImeComposition(int x, int y, int pageSize) {
     int to = std::clamp(imeComposition.clauses[static_cast<size_t>(i) + 1], from, length);
     int clauseX = x + platform::TextWidth(text, from);
     int clauseWidth = platform::TextWidth(text + from, to - from);
-    DrawWrappedBox(clauseX + u, y + fs + t, clauseX + clauseWidth - u, y + fs + u, fieldStyle.clauseLineColor);
+    DrawWrappedBox(clauseX + u, y + fs + t, clauseX + clauseWidth - u, y + fs + u,
+                   fieldStyle.clauseLineColor);
   }
 
   if (imeComposition.hasCandidates && pageSize > 0) DrawCandidateBox(y, cursorX, pageSize);

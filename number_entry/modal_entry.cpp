@@ -18,7 +18,8 @@ SavedDrawingState SaveDrawingState() {
   SavedDrawingState saved{};
   saved.target = platform::GetDrawTarget();
   platform::GetDrawArea(&saved.left, &saved.top, &saved.right, &saved.bottom);
-  platform::GetTransparentColor(&saved.transparentRed, &saved.transparentGreen, &saved.transparentBlue);
+  platform::GetTransparentColor(&saved.transparentRed, &saved.transparentGreen,
+                                &saved.transparentBlue);
   saved.imeEnabled = imeEnabled;
   return saved;
 }
@@ -26,7 +27,8 @@ SavedDrawingState SaveDrawingState() {
 void RestoreDrawingState(const SavedDrawingState& saved) {
   platform::SetDrawTarget(saved.target);
   SetImeEnabled(saved.imeEnabled);
-  platform::SetTransparentColor(saved.transparentRed, saved.transparentGreen, saved.transparentBlue);
+  platform::SetTransparentColor(saved.transparentRed, saved.transparentGreen,
+                                saved.transparentBlue);
   platform::SetDrawArea(saved.left, saved.top, saved.right, saved.bottom);
 }
 
@@ -52,7 +54,8 @@ int EnterText(int x, int y, int maxLength, char* destination, int cancelAllowed,
   platform::CopyToImage(0, 0, w, h, backPicture);
 
   int result = 0;
-  const int field = MakeInputField(maxLength, cancelAllowed, singleByteOnly, numericOnly, doubleByteOnly);
+  const int field =
+      MakeInputField(maxLength, cancelAllowed, singleByteOnly, numericOnly, doubleByteOnly);
   if (field != -1) {
     ActivateInputField(field);  // drops everything typed before now
     platform::RefreshFont();

@@ -10,8 +10,12 @@
 namespace {
 
 // minValue - 1 and maxValue + 1 in 32-bit two's complement, without overflow at the limits.
-int Below(int value) { return static_cast<int>(static_cast<std::uint32_t>(value) - 1u); }
-int Above(int value) { return static_cast<int>(static_cast<std::uint32_t>(value) + 1u); }
+int Below(int value) {
+  return static_cast<int>(static_cast<std::uint32_t>(value) - 1u);
+}
+int Above(int value) {
+  return static_cast<int>(static_cast<std::uint32_t>(value) + 1u);
+}
 
 }  // namespace
 

@@ -19,9 +19,11 @@ constexpr int kSerialLimit = 1023;
 constexpr int kImePageSize = 5;
 
 constexpr char kInitStartText[] =  // 文字コードバッファの初期化を行います...
-    "\x95\xb6\x8e\x9a\x83R\x81[\x83h\x83o\x83" "b\x83t\x83@\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xf0"
+    "\x95\xb6\x8e\x9a\x83R\x81[\x83h\x83o\x83"
+    "b\x83t\x83@\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xf0"
     "\x8ds\x82\xa2\x82\xdc\x82\xb7... ";
-constexpr char kInitDoneText[] = "\x8a\xae\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";  // 完了しました
+constexpr char kInitDoneText[] =
+    "\x8a\xae\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";  // 完了しました
 
 enum ControlCode : int {
   kCopy = 3,
@@ -43,7 +45,9 @@ enum ControlCode : int {
 InputFieldTable fields;
 int nextSerial = 0;
 
-int MakeHandle(int slot, int serial) { return slot | (serial << 16) | (kHandleTag << 26); }
+int MakeHandle(int slot, int serial) {
+  return slot | (serial << 16) | (kHandleTag << 26);
+}
 
 InputField* Find(int handle) {
   if (handle < 0 || ((handle >> 26) & 31) != kHandleTag) return nullptr;
@@ -65,14 +69,18 @@ bool IsSecondByte(const InputField& field, int offset) {
   return i > offset;
 }
 
-int CharAfterCursor(const InputField& field) { return IsLead(field, field.cursorPos) ? 2 : 1; }
+int CharAfterCursor(const InputField& field) {
+  return IsLead(field, field.cursorPos) ? 2 : 1;
+}
 
 // The size of the character that ends at offset.
 int CharBefore(const InputField& field, int offset) {
   return offset >= 2 && IsSecondByte(field, offset - 1) ? 2 : 1;
 }
 
-bool HasSelection(const InputField& field) { return field.selAnchor != -1; }
+bool HasSelection(const InputField& field) {
+  return field.selAnchor != -1;
+}
 
 void DropSelection(InputField& field) {
   field.selAnchor = -1;
@@ -154,7 +162,8 @@ void MoveCursor(InputField& field, int target, bool extend) {
 bool NumericAccepts(const InputField& field, signed char c) {
   if (c >= '0' && c <= '9') return true;
   if (c == '-') return field.cursorPos == 0;
-  if (c == '.') return std::memchr(field.text.get(), '.', static_cast<size_t>(field.textLength)) == nullptr;
+  if (c == '.')
+    return std::memchr(field.text.get(), '.', static_cast<size_t>(field.textLength)) == nullptr;
   return false;
 }
 
@@ -207,7 +216,8 @@ void ApplyCharacter(InputField& field, const char* character, int size) {
       break;
     case kDelete:
       if (!HasSelection(field)) {
-        if (field.cursorPos < field.textLength) RemoveBytes(field, field.cursorPos, CharAfterCursor(field));
+        if (field.cursorPos < field.textLength)
+          RemoveBytes(field, field.cursorPos, CharAfterCursor(field));
       } else {
         if (shift) CopySelectionToClipboard(field);
         DeleteSelection(field);
@@ -236,7 +246,8 @@ void ApplyCharacter(InputField& field, const char* character, int size) {
         MoveCursor(field, field.cursorPos + CharAfterCursor(field), shift);
       break;
     case kLeft:
-      if (field.cursorPos > 0) MoveCursor(field, field.cursorPos - CharBefore(field, field.cursorPos), shift);
+      if (field.cursorPos > 0)
+        MoveCursor(field, field.cursorPos - CharBefore(field, field.cursorPos), shift);
       break;
     case kTab:
     case kUp:
@@ -263,7 +274,8 @@ void ScrollToCursor(InputField& field, int room) {
     field.scrollStart = 0;
   } else if (field.scrollStart > field.cursorPos) {
     field.scrollStart = field.cursorPos;
-  } else if (platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart) > room) {
+  } else if (platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart) >
+             room) {
     field.scrollStart = field.cursorPos;
     int gathered = 0;
     while (field.scrollStart > 0) {
@@ -289,7 +301,8 @@ void DrawSelectedText(const InputField& field, int x, int y, int fs) {
       DrawWrappedText(charX, y, text + offset, size, fieldStyle.selectedTextColor,
                       fieldStyle.selectedTextEdgeColor);
     } else {
-      DrawWrappedText(charX, y, text + offset, size, fieldStyle.textColor, fieldStyle.textEdgeColor);
+      DrawWrappedText(charX, y, text + offset, size, fieldStyle.textColor,
+                      fieldStyle.textEdgeColor);
     }
     offset += size;
   }
@@ -297,12 +310,15 @@ void DrawSelectedText(const InputField& field, int x, int y, int fs) {
 
 }  // namespace
 
-const InputField* FindInputField(int handle) { return Find(handle); }
+const InputField* FindInputField(int handle) {
+  return Find(handle);
+}
 
 int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int numericOnly,
                    int doubleByteOnly) {
   if (maxLength < 0) return -1;
-  auto free = std::find_if(fields.begin(), fields.end(), [](const InputField& f) { return !f.inUse; });
+  auto free =
+      std::find_if(fields.begin(), fields.end(), [](const InputField& f) { return !f.inUse; });
   if (free == fields.end()) return -1;
   std::unique_ptr<char[]> text(new (std::nothrow) char[static_cast<size_t>(maxLength) + 1]());
   if (!text) return -1;
@@ -374,7 +390,8 @@ int DrawInputField(int x, int y, int handle) {
 
   const char* text = field.text.get();
   const bool active = handle == activeField;
-  int cursorX = x + platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart);
+  int cursorX =
+      x + platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart);
   if (fieldStyle.cursorVisible == 1 && active)
     DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, fieldStyle.cursorColor);
   if (HasSelection(field)) {
@@ -409,7 +426,8 @@ int DeleteInputField(int handle) {
   if (field == nullptr) return -1;
   *field = InputField{};
   if (handle == activeField) activeField = -1;
-  bool anyInUse = std::any_of(fields.begin(), fields.end(), [](const InputField& f) { return f.inUse; });
+  bool anyInUse =
+      std::any_of(fields.begin(), fields.end(), [](const InputField& f) { return f.inUse; });
   if (!anyInUse) SetImeEnabled(0);
   return 0;
 }

@@ -10,11 +10,19 @@ constexpr int kRingSize = 1025;
 
 TypedCharQueue queue{};
 
-constexpr char kBufferErrorText[] = "\x95\xb6\x8e\x9a\x83o\x83" "b\x83t\x83@\x83G\x83\x89\x81[\n";  // 文字バッファエラー
+constexpr char kBufferErrorText[] =
+    "\x95\xb6\x8e\x9a\x83o\x83"
+    "b\x83t\x83@\x83G\x83\x89\x81[\n";  // 文字バッファエラー
 
-int Next(int position) { return (position + 1) % kRingSize; }
-bool IsEmpty() { return queue.readPos == queue.writePos; }
-bool IsFull() { return Next(queue.writePos) == queue.readPos; }
+int Next(int position) {
+  return (position + 1) % kRingSize;
+}
+bool IsEmpty() {
+  return queue.readPos == queue.writePos;
+}
+bool IsFull() {
+  return Next(queue.writePos) == queue.readPos;
+}
 
 // Keys that type no character but reach the field as control codes when they go down.
 struct KeyCode {

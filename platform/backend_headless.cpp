@@ -21,6 +21,7 @@ struct Headless {
   std::function<void()> onWait;
   int clock = 0;
   int presents = 0;
+  int idleCycles = 0;  // waits for activation in a row with nothing from the script
   int mouseX = 0;
   int mouseY = 0;
   int buttons = 0;
@@ -71,20 +72,21 @@ void PollEvents() {
   for (auto& dispatch : batch) dispatch();
 }
 
-void PollEventsForQuery() { PollEvents(); }
+void PollEventsForQuery() {
+  PollEvents();
+}
 
 void WaitEvents(int timeoutMs) {
-  static int idleCycles = 0;
   if (script.pending.empty() && script.onWait) script.onWait();
   if (script.pending.empty()) {
     script.clock += timeoutMs;
-    if (++idleCycles > kIdleCyclesBeforeGivingUp) {
+    if (++script.idleCycles > kIdleCyclesBeforeGivingUp) {
       std::fprintf(stderr, "headless: waiting for activation, and the script sends nothing\n");
       std::abort();
     }
     return;
   }
-  idleCycles = 0;
+  script.idleCycles = 0;
   PollEvents();
 }
 
@@ -101,14 +103,18 @@ void PaceFrame() {
   if (script.onPresent) script.onPresent(script.presents);
 }
 
-int Millis() { return script.clock; }
+int Millis() {
+  return script.clock;
+}
 
 void MousePosition(int* x, int* y) {
   *x = script.mouseX;
   *y = script.mouseY;
 }
 
-int MouseButtons() { return script.buttons; }
+int MouseButtons() {
+  return script.buttons;
+}
 
 bool GetClipboardUtf8(std::string* text) {
   if (!script.hasClipboard) return false;
@@ -122,7 +128,9 @@ bool SetClipboardUtf8(const std::string& text) {
   return true;
 }
 
-void SetTextInput(bool on) { script.textInput = on; }
+void SetTextInput(bool on) {
+  script.textInput = on;
+}
 void ClearComposition() {}
 void SetTextInputRect(int, int, int, int) {}
 
@@ -130,20 +138,27 @@ void SetTextInputRect(int, int, int, int) {}
 
 namespace headless {
 
-void Reset() { script = Headless{}; }
-
-void PushKeyDown(int keyCode, int mods) {
-  Push({.kind = InputEvent::kKeyDown, .key = keyCode, .mods = mods, .keyChar = KeyCharFor(keyCode)});
+void Reset() {
+  script = Headless{};
 }
 
-void PushKeyUp(int keyCode) { Push({.kind = InputEvent::kKeyUp, .key = keyCode}); }
+void PushKeyDown(int keyCode, int mods) {
+  Push(
+      {.kind = InputEvent::kKeyDown, .key = keyCode, .mods = mods, .keyChar = KeyCharFor(keyCode)});
+}
+
+void PushKeyUp(int keyCode) {
+  Push({.kind = InputEvent::kKeyUp, .key = keyCode});
+}
 
 void PushKeyPress(int keyCode, int mods) {
   PushKeyDown(keyCode, mods);
   PushKeyUp(keyCode);
 }
 
-void PushText(const std::string& utf8) { Push({.kind = InputEvent::kText, .text = utf8}); }
+void PushText(const std::string& utf8) {
+  Push({.kind = InputEvent::kText, .text = utf8});
+}
 
 void PushEditing(const std::string& utf8, int start, int length) {
   Push({.kind = InputEvent::kEditing, .text = utf8, .start = start, .length = length});
@@ -152,7 +167,8 @@ void PushEditing(const std::string& utf8, int start, int length) {
 void PushImeEvent(const ImeEvent& event) {
   // Keep owned copies of everything the event points to.
   auto text = std::make_shared<std::string>(event.text ? event.text : "");
-  auto clauses = std::make_shared<std::vector<int>>(event.clauses, event.clauses + event.clauseCount);
+  auto clauses =
+      std::make_shared<std::vector<int>>(event.clauses, event.clauses + event.clauseCount);
   auto attributes = std::make_shared<std::vector<unsigned char>>(
       event.attributes, event.attributes + event.attributeCount);
   auto candidates = std::make_shared<std::vector<std::string>>();
@@ -177,9 +193,13 @@ void PushMinimized(bool minimized) {
   Push({.kind = minimized ? InputEvent::kMinimized : InputEvent::kRestored});
 }
 
-void PushClose() { Push({.kind = InputEvent::kClose}); }
+void PushClose() {
+  Push({.kind = InputEvent::kClose});
+}
 
-void SetConversionMode(int mode) { CurrentSession().conversionMode = mode; }
+void SetConversionMode(int mode) {
+  CurrentSession().conversionMode = mode;
+}
 
 void SetMouse(int x, int y, int buttons) {
   script.mouseX = x;
@@ -187,16 +207,36 @@ void SetMouse(int x, int y, int buttons) {
   script.buttons = buttons;
 }
 
-void SetOpenFails(bool fails) { script.openFails = fails; }
-void SetClock(int ms) { script.clock = ms; }
-void AdvanceClock(int ms) { script.clock += ms; }
-void OnPresent(std::function<void(int)> hook) { script.onPresent = std::move(hook); }
-void OnWait(std::function<void()> hook) { script.onWait = std::move(hook); }
-int PresentCount() { return script.presents; }
-int PendingEvents() { return static_cast<int>(script.pending.size()); }
-const std::vector<std::uint32_t>& BackPixels() { return BackBuffer().pixels; }
-const std::vector<std::uint32_t>& FrontPixels() { return FrontScreen().pixels; }
-const std::vector<std::uint32_t>& ShownPixels() { return script.shown; }
+void SetOpenFails(bool fails) {
+  script.openFails = fails;
+}
+void SetClock(int ms) {
+  script.clock = ms;
+}
+void AdvanceClock(int ms) {
+  script.clock += ms;
+}
+void OnPresent(std::function<void(int)> hook) {
+  script.onPresent = std::move(hook);
+}
+void OnWait(std::function<void()> hook) {
+  script.onWait = std::move(hook);
+}
+int PresentCount() {
+  return script.presents;
+}
+int PendingEvents() {
+  return static_cast<int>(script.pending.size());
+}
+const std::vector<std::uint32_t>& BackPixels() {
+  return BackBuffer().pixels;
+}
+const std::vector<std::uint32_t>& FrontPixels() {
+  return FrontScreen().pixels;
+}
+const std::vector<std::uint32_t>& ShownPixels() {
+  return script.shown;
+}
 
 std::uint32_t BackPixel(int x, int y) {
   return BackBuffer().pixels[static_cast<size_t>(y) * BackBuffer().width + x];
@@ -206,8 +246,12 @@ std::uint32_t FrontPixel(int x, int y) {
   return FrontScreen().pixels[static_cast<size_t>(y) * FrontScreen().width + x];
 }
 
-bool TextInputOn() { return script.textInput; }
-std::string ClipboardUtf8() { return script.clipboard; }
+bool TextInputOn() {
+  return script.textInput;
+}
+std::string ClipboardUtf8() {
+  return script.clipboard;
+}
 
 void SetClipboardUtf8(const std::string& text) {
   script.hasClipboard = true;

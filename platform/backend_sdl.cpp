@@ -27,68 +27,129 @@ bool tickStarted = false;
 int SetOneCodeFor(SDL_Scancode scancode) {
   static const unsigned char kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetters[scancode - SDL_SCANCODE_A];
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return 2 + (scancode - SDL_SCANCODE_1);
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) return 59 + (scancode - SDL_SCANCODE_F1);
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return kLetters[scancode - SDL_SCANCODE_A];
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0)
+    return 2 + (scancode - SDL_SCANCODE_1);
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+    return 59 + (scancode - SDL_SCANCODE_F1);
   switch (scancode) {
-    case SDL_SCANCODE_ESCAPE: return 1;
-    case SDL_SCANCODE_MINUS: return 12;
-    case SDL_SCANCODE_EQUALS: return 13;
-    case SDL_SCANCODE_BACKSPACE: return 14;
-    case SDL_SCANCODE_TAB: return 15;
-    case SDL_SCANCODE_LEFTBRACKET: return 26;
-    case SDL_SCANCODE_RIGHTBRACKET: return 27;
-    case SDL_SCANCODE_RETURN: return 28;
-    case SDL_SCANCODE_LCTRL: return 29;
-    case SDL_SCANCODE_SEMICOLON: return 39;
-    case SDL_SCANCODE_APOSTROPHE: return 40;
-    case SDL_SCANCODE_GRAVE: return 41;
-    case SDL_SCANCODE_LSHIFT: return 42;
-    case SDL_SCANCODE_BACKSLASH: return 43;
-    case SDL_SCANCODE_COMMA: return 51;
-    case SDL_SCANCODE_PERIOD: return 52;
-    case SDL_SCANCODE_SLASH: return 53;
-    case SDL_SCANCODE_RSHIFT: return 54;
-    case SDL_SCANCODE_KP_MULTIPLY: return 55;
-    case SDL_SCANCODE_LALT: return 56;
-    case SDL_SCANCODE_SPACE: return 57;
-    case SDL_SCANCODE_CAPSLOCK: return 58;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return 69;
-    case SDL_SCANCODE_SCROLLLOCK: return 70;
-    case SDL_SCANCODE_KP_7: return 71;
-    case SDL_SCANCODE_KP_8: return 72;
-    case SDL_SCANCODE_KP_9: return 73;
-    case SDL_SCANCODE_KP_MINUS: return 74;
-    case SDL_SCANCODE_KP_4: return 75;
-    case SDL_SCANCODE_KP_5: return 76;
-    case SDL_SCANCODE_KP_6: return 77;
-    case SDL_SCANCODE_KP_PLUS: return 78;
-    case SDL_SCANCODE_KP_1: return 79;
-    case SDL_SCANCODE_KP_2: return 80;
-    case SDL_SCANCODE_KP_3: return 81;
-    case SDL_SCANCODE_KP_0: return 82;
-    case SDL_SCANCODE_KP_PERIOD: return 83;
-    case SDL_SCANCODE_F11: return 87;
-    case SDL_SCANCODE_F12: return 88;
-    case SDL_SCANCODE_INTERNATIONAL2: return 0x70;  // kana
-    case SDL_SCANCODE_INTERNATIONAL4: return 0x79;  // convert
-    case SDL_SCANCODE_INTERNATIONAL5: return 0x7B;  // no convert
-    case SDL_SCANCODE_INTERNATIONAL3: return 0x7D;  // yen
-    case SDL_SCANCODE_KP_ENTER: return 0x9C;
-    case SDL_SCANCODE_RCTRL: return 0x9D;
-    case SDL_SCANCODE_KP_DIVIDE: return 0xB5;
-    case SDL_SCANCODE_RALT: return 0xB8;
-    case SDL_SCANCODE_HOME: return 0xC7;
-    case SDL_SCANCODE_UP: return 0xC8;
-    case SDL_SCANCODE_PAGEUP: return 0xC9;
-    case SDL_SCANCODE_LEFT: return 0xCB;
-    case SDL_SCANCODE_RIGHT: return 0xCD;
-    case SDL_SCANCODE_END: return 0xCF;
-    case SDL_SCANCODE_DOWN: return 0xD0;
-    case SDL_SCANCODE_PAGEDOWN: return 0xD1;
-    case SDL_SCANCODE_INSERT: return 0xD2;
-    case SDL_SCANCODE_DELETE: return 0xD3;
-    default: return 0;
+    case SDL_SCANCODE_ESCAPE:
+      return 1;
+    case SDL_SCANCODE_MINUS:
+      return 12;
+    case SDL_SCANCODE_EQUALS:
+      return 13;
+    case SDL_SCANCODE_BACKSPACE:
+      return 14;
+    case SDL_SCANCODE_TAB:
+      return 15;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 26;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 27;
+    case SDL_SCANCODE_RETURN:
+      return 28;
+    case SDL_SCANCODE_LCTRL:
+      return 29;
+    case SDL_SCANCODE_SEMICOLON:
+      return 39;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 40;
+    case SDL_SCANCODE_GRAVE:
+      return 41;
+    case SDL_SCANCODE_LSHIFT:
+      return 42;
+    case SDL_SCANCODE_BACKSLASH:
+      return 43;
+    case SDL_SCANCODE_COMMA:
+      return 51;
+    case SDL_SCANCODE_PERIOD:
+      return 52;
+    case SDL_SCANCODE_SLASH:
+      return 53;
+    case SDL_SCANCODE_RSHIFT:
+      return 54;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 55;
+    case SDL_SCANCODE_LALT:
+      return 56;
+    case SDL_SCANCODE_SPACE:
+      return 57;
+    case SDL_SCANCODE_CAPSLOCK:
+      return 58;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return 69;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return 70;
+    case SDL_SCANCODE_KP_7:
+      return 71;
+    case SDL_SCANCODE_KP_8:
+      return 72;
+    case SDL_SCANCODE_KP_9:
+      return 73;
+    case SDL_SCANCODE_KP_MINUS:
+      return 74;
+    case SDL_SCANCODE_KP_4:
+      return 75;
+    case SDL_SCANCODE_KP_5:
+      return 76;
+    case SDL_SCANCODE_KP_6:
+      return 77;
+    case SDL_SCANCODE_KP_PLUS:
+      return 78;
+    case SDL_SCANCODE_KP_1:
+      return 79;
+    case SDL_SCANCODE_KP_2:
+      return 80;
+    case SDL_SCANCODE_KP_3:
+      return 81;
+    case SDL_SCANCODE_KP_0:
+      return 82;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 83;
+    case SDL_SCANCODE_F11:
+      return 87;
+    case SDL_SCANCODE_F12:
+      return 88;
+    case SDL_SCANCODE_INTERNATIONAL2:
+      return 0x70;  // kana
+    case SDL_SCANCODE_INTERNATIONAL4:
+      return 0x79;  // convert
+    case SDL_SCANCODE_INTERNATIONAL5:
+      return 0x7B;  // no convert
+    case SDL_SCANCODE_INTERNATIONAL3:
+      return 0x7D;  // yen
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x9C;
+    case SDL_SCANCODE_RCTRL:
+      return 0x9D;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0xB5;
+    case SDL_SCANCODE_RALT:
+      return 0xB8;
+    case SDL_SCANCODE_HOME:
+      return 0xC7;
+    case SDL_SCANCODE_UP:
+      return 0xC8;
+    case SDL_SCANCODE_PAGEUP:
+      return 0xC9;
+    case SDL_SCANCODE_LEFT:
+      return 0xCB;
+    case SDL_SCANCODE_RIGHT:
+      return 0xCD;
+    case SDL_SCANCODE_END:
+      return 0xCF;
+    case SDL_SCANCODE_DOWN:
+      return 0xD0;
+    case SDL_SCANCODE_PAGEDOWN:
+      return 0xD1;
+    case SDL_SCANCODE_INSERT:
+      return 0xD2;
+    case SDL_SCANCODE_DELETE:
+      return 0xD3;
+    default:
+      return 0;
   }
 }
 
@@ -131,14 +192,27 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: DispatchInput({.kind = InputEvent::kFocusGained}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: DispatchInput({.kind = InputEvent::kFocusLost}); break;
-        case SDL_WINDOWEVENT_MINIMIZED: DispatchInput({.kind = InputEvent::kMinimized}); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          DispatchInput({.kind = InputEvent::kFocusGained});
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          DispatchInput({.kind = InputEvent::kFocusLost});
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          DispatchInput({.kind = InputEvent::kMinimized});
+          break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: DispatchInput({.kind = InputEvent::kRestored}); break;
-        case SDL_WINDOWEVENT_EXPOSED: DispatchInput({.kind = InputEvent::kExposed}); break;
-        case SDL_WINDOWEVENT_CLOSE: DispatchInput({.kind = InputEvent::kClose}); break;
-        default: break;
+        case SDL_WINDOWEVENT_SHOWN:
+          DispatchInput({.kind = InputEvent::kRestored});
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          DispatchInput({.kind = InputEvent::kExposed});
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          DispatchInput({.kind = InputEvent::kClose});
+          break;
+        default:
+          break;
       }
       break;
     case SDL_QUIT:
@@ -149,7 +223,9 @@ void Translate(const SDL_Event& e) {
   }
 }
 
-long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+long long Nanoseconds(const timespec& t) {
+  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
 
 timespec FromNanoseconds(long long ns) {
   return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
@@ -210,7 +286,9 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_FillRect(surface, nullptr, 0);
   SDL_UpdateWindowSurface(window);
   SDL_DisplayMode mode{};
-  int refresh = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  int refresh = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
+                    ? mode.refresh_rate
+                    : 60;
   framePeriodNs = 1'000'000'000LL / refresh;
   tickStarted = false;
   LogUtf8("window created, " + std::to_string(refresh) + " Hz, surface " +
@@ -293,14 +371,18 @@ void PaceFrame() {
   }
 }
 
-int Millis() { return static_cast<int>(SDL_GetTicks64()); }
+int Millis() {
+  return static_cast<int>(SDL_GetTicks64());
+}
 
 namespace {
 
 // While the pointer is over the window, SDL's state from the window's own events is current
 // (events are dispatched before every query); elsewhere only the X server knows, at the price
 // of a round trip.
-bool PointerOverWindow() { return window != nullptr && SDL_GetMouseFocus() == window; }
+bool PointerOverWindow() {
+  return window != nullptr && SDL_GetMouseFocus() == window;
+}
 
 }  // namespace
 
@@ -319,7 +401,8 @@ void MousePosition(int* x, int* y) {
 
 int MouseButtons() {
   if (window == nullptr) return 0;
-  Uint32 sdl = PointerOverWindow() ? SDL_GetMouseState(nullptr, nullptr) : SDL_GetGlobalMouseState(nullptr, nullptr);
+  Uint32 sdl = PointerOverWindow() ? SDL_GetMouseState(nullptr, nullptr)
+                                   : SDL_GetGlobalMouseState(nullptr, nullptr);
   int buttons = 0;
   if (sdl & SDL_BUTTON_LMASK) buttons |= 1;
   if (sdl & SDL_BUTTON_RMASK) buttons |= 2;
@@ -349,7 +432,9 @@ void SetTextInput(bool on) {
     SDL_StopTextInput();
 }
 
-void ClearComposition() { SDL_ClearComposition(); }
+void ClearComposition() {
+  SDL_ClearComposition();
+}
 
 void SetTextInputRect(int x, int y, int width, int height) {
   SDL_Rect rect{x, y, width, height};

@@ -44,7 +44,9 @@ Surface MakeSurface(int width, int height) {
   return surface;
 }
 
-int ImageHandle(int slot, int serial) { return slot | (serial << 16) | (kImageTag << 26); }
+int ImageHandle(int slot, int serial) {
+  return slot | (serial << 16) | (kImageTag << 26);
+}
 
 Image* FindImage(int handle) {
   if (handle < 0 || ((handle >> 26) & 31) != kImageTag) return nullptr;
@@ -88,12 +90,20 @@ void ResetCanvas(int width, int height) {
   state.drawArea = {0, 0, width, height};
 }
 
-void ReleaseCanvas() { state = CanvasState{}; }
+void ReleaseCanvas() {
+  state = CanvasState{};
+}
 
-Surface& FrontScreen() { return state.front; }
-Surface& BackBuffer() { return state.back; }
+Surface& FrontScreen() {
+  return state.front;
+}
+Surface& BackBuffer() {
+  return state.back;
+}
 
-Surface& CurrentTarget() { return state.target == kFrontScreen ? state.front : state.back; }
+Surface& CurrentTarget() {
+  return state.target == kFrontScreen ? state.front : state.back;
+}
 
 ClipRect CurrentClip() {
   const Surface& target = CurrentTarget();
@@ -109,7 +119,9 @@ void NoteTargetDrawn() {
   if (state.target == kFrontScreen) state.frontChanged = true;
 }
 
-bool TakeFrontScreenChanged() { return std::exchange(state.frontChanged, false); }
+bool TakeFrontScreenChanged() {
+  return std::exchange(state.frontChanged, false);
+}
 
 void FillClipped(int x1, int y1, int x2, int y2, std::uint32_t color) {
   ClipRect clip = CurrentClip();
@@ -133,7 +145,9 @@ int SetDrawTarget(int target) {
   return 0;
 }
 
-int GetDrawTarget() { return state.target; }
+int GetDrawTarget() {
+  return state.target;
+}
 
 int SetFilterMode(int mode) {
   if (mode < 0 || mode > 2) return -1;
@@ -141,7 +155,9 @@ int SetFilterMode(int mode) {
   return 0;
 }
 
-int GetFilterMode() { return state.filterMode; }
+int GetFilterMode() {
+  return state.filterMode;
+}
 
 int SetDrawArea(int left, int top, int right, int bottom) {
   if (right < left || bottom < top) return -1;
@@ -196,8 +212,10 @@ int Clear() {
   // pixels would go one pixel at a time.
   const size_t rowBytes = static_cast<size_t>(target.width) * sizeof(std::uint32_t);
   std::uint32_t* first = target.pixels.data();
-  std::fill_n(first, target.width, MakeColor(state.background[0], state.background[1], state.background[2]));
-  for (int y = 1; y < target.height; ++y) std::memcpy(first + static_cast<size_t>(y) * target.width, first, rowBytes);
+  std::fill_n(first, target.width,
+              MakeColor(state.background[0], state.background[1], state.background[2]));
+  for (int y = 1; y < target.height; ++y)
+    std::memcpy(first + static_cast<size_t>(y) * target.width, first, rowBytes);
   NoteTargetDrawn();
   return 0;
 }
@@ -278,7 +296,8 @@ int DrawImage(int x, int y, int handle, int transparent) {
     const std::uint32_t* from = &source.pixels[static_cast<size_t>(ty - y) * source.width];
     std::uint32_t* to = &target.pixels[static_cast<size_t>(ty) * target.width];
     if (!transparent) {
-      if (toX > fromX) std::memcpy(to + fromX, from + (fromX - x), static_cast<size_t>(toX - fromX) * sizeof *to);
+      if (toX > fromX)
+        std::memcpy(to + fromX, from + (fromX - x), static_cast<size_t>(toX - fromX) * sizeof *to);
       continue;
     }
     for (int tx = fromX; tx < toX; ++tx) {

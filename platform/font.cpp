@@ -62,7 +62,8 @@ int RoundDiv(long numerator, long denominator) {
 // Metrics of the face requested with a cell height (ascent plus descent) of cellHeight pixels.
 CellMetrics MetricsForCellHeight(int cellHeight) {
   const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_OS2));
-  const TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_HHEA));
+  const TT_HoriHeader* hhea =
+      static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_HHEA));
   long unitsPerEm = font.face->units_per_EM;
   long winAscent = os2 ? os2->usWinAscent : font.face->ascender;
   long winDescent = os2 ? os2->usWinDescent : -font.face->descender;
@@ -109,8 +110,10 @@ const Glyph& GlyphFor(const unsigned char* text, int length) {
   Glyph& glyph = font.glyphs[code];
   std::int32_t codePoint =
       Cp932CharToCodePoint(std::string_view(reinterpret_cast<const char*>(text), length));
-  FT_UInt index = codePoint < 0 ? 0 : FT_Get_Char_Index(font.face, static_cast<FT_ULong>(codePoint));
-  if (FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+  FT_UInt index =
+      codePoint < 0 ? 0 : FT_Get_Char_Index(font.face, static_cast<FT_ULong>(codePoint));
+  if (FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) !=
+      0)
     return glyph;
   const FT_GlyphSlot slot = font.face->glyph;
   glyph.advance = static_cast<int>(slot->advance.x >> 6);
@@ -129,7 +132,8 @@ const Glyph& GlyphFor(const unsigned char* text, int length) {
     const unsigned char* row = bitmap.buffer + static_cast<long>(y) * bitmap.pitch;
     for (int x = 0; x < static_cast<int>(bitmap.width); ++x) {
       if (row[x >> 3] & (0x80 >> (x & 7))) {
-        for (int e = 0; e <= extra; ++e) glyph.mask[static_cast<size_t>(y) * glyph.width + x + e] = 1;
+        for (int e = 0; e <= extra; ++e)
+          glyph.mask[static_cast<size_t>(y) * glyph.width + x + e] = 1;
       }
     }
   }
@@ -148,8 +152,9 @@ std::string FindFaceFile(int* index) {
   if (config == nullptr) return {};
   FcPattern* pattern = FcPatternCreate();
   // The Windows face first, then the faces that stand in for it on Linux.
-  for (const char* family : {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF",
-                             "MS Gothic", "IPAGothic", "IPAexGothic", "monospace"}) {
+  for (const char* family :
+       {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "MS Gothic",
+        "IPAGothic", "IPAexGothic", "monospace"}) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   }
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
@@ -206,19 +211,23 @@ void LoadDefaultFontFace() {
   int index = 0;
   std::string file = FindFaceFile(&index);
   if (file.empty()) {
-    loadReport = "font: fontconfig found no fixed-pitch face with Japanese glyphs; text will not be drawn";
+    loadReport =
+        "font: fontconfig found no fixed-pitch face with Japanese glyphs; text will not be drawn";
     return;
   }
-  if (FT_New_Face(font.library, file.c_str(), index, &font.face) != 0 || !FT_IS_SCALABLE(font.face)) {
+  if (FT_New_Face(font.library, file.c_str(), index, &font.face) != 0 ||
+      !FT_IS_SCALABLE(font.face)) {
     if (font.face) FT_Done_Face(font.face);
     font.face = nullptr;
-    loadReport = "font: " + file + " could not be opened as a scalable face; text will not be drawn";
+    loadReport =
+        "font: " + file + " could not be opened as a scalable face; text will not be drawn";
     return;
   }
   if (!HasHalfAndFullWidths()) {
     FT_Done_Face(font.face);
     font.face = nullptr;
-    loadReport = "font: " + file + " is not fixed-pitch (half and full widths); text will not be drawn";
+    loadReport =
+        "font: " + file + " is not fixed-pitch (half and full widths); text will not be drawn";
     return;
   }
   const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_OS2));
@@ -254,7 +263,9 @@ int SetFontSize(int size) {
   return RefreshFont();
 }
 
-int FontSize() { return font.requestedSize; }
+int FontSize() {
+  return font.requestedSize;
+}
 
 int RefreshFont() {
   if (font.builtSize != font.requestedSize) BuildFont();

@@ -17,9 +17,9 @@ void Reset();  // no events, hooks or clipboard; clock at 0; the next Init succe
 void PushKeyDown(int keyCode, int mods = 0);  // mods: the kMod* bits of input_dispatch.h
 void PushKeyUp(int keyCode);
 void PushKeyPress(int keyCode, int mods = 0);  // down, then up
-void PushText(const std::string& utf8);       // text committed by typing or an input method
+void PushText(const std::string& utf8);        // text committed by typing or an input method
 void PushEditing(const std::string& utf8, int start, int length);
-void PushImeEvent(const ImeEvent& event);     // copied; candidates and all
+void PushImeEvent(const ImeEvent& event);  // copied; candidates and all
 void PushFocus(bool focused);
 void PushMinimized(bool minimized);
 void PushClose();

@@ -13,26 +13,43 @@ namespace {
 // Windows virtual-key codes of the keys whose key-down messages the program looks at.
 int VirtualKeyFor(int scanCode) {
   switch (scanCode) {
-    case key::kBackspace: return 0x08;
-    case key::kTab: return 0x09;
+    case key::kBackspace:
+      return 0x08;
+    case key::kTab:
+      return 0x09;
     case key::kEnter:
-    case key::kKeypadEnter: return 0x0D;
+    case key::kKeypadEnter:
+      return 0x0D;
     case key::kLeftShift:
-    case key::kRightShift: return 0x10;
+    case key::kRightShift:
+      return 0x10;
     case key::kLeftCtrl:
-    case key::kRightCtrl: return 0x11;
-    case key::kEscape: return 0x1B;
-    case key::kSpace: return 0x20;
-    case key::kPageUp: return 0x21;
-    case key::kPageDown: return 0x22;
-    case key::kEnd: return 0x23;
-    case key::kHome: return 0x24;
-    case key::kLeft: return 0x25;
-    case key::kUp: return 0x26;
-    case key::kRight: return 0x27;
-    case key::kDown: return 0x28;
-    case key::kDelete: return 0x2E;
-    default: return 0;
+    case key::kRightCtrl:
+      return 0x11;
+    case key::kEscape:
+      return 0x1B;
+    case key::kSpace:
+      return 0x20;
+    case key::kPageUp:
+      return 0x21;
+    case key::kPageDown:
+      return 0x22;
+    case key::kEnd:
+      return 0x23;
+    case key::kHome:
+      return 0x24;
+    case key::kLeft:
+      return 0x25;
+    case key::kUp:
+      return 0x26;
+    case key::kRight:
+      return 0x27;
+    case key::kDown:
+      return 0x28;
+    case key::kDelete:
+      return 0x2E;
+    default:
+      return 0;
   }
 }
 
@@ -42,21 +59,32 @@ int ControlCharacterFor(const InputEvent& event) {
   if (event.mods & kModAlt) return -1;
   bool ctrl = event.mods & kModCtrl;
   switch (event.key) {
-    case key::kBackspace: return ctrl ? -1 : 8;
-    case key::kTab: return ctrl ? -1 : 9;
+    case key::kBackspace:
+      return ctrl ? -1 : 8;
+    case key::kTab:
+      return ctrl ? -1 : 9;
     case key::kEnter:
-    case key::kKeypadEnter: return ctrl ? 10 : 13;
-    case key::kEscape: return 27;
-    default: break;
+    case key::kKeypadEnter:
+      return ctrl ? 10 : 13;
+    case key::kEscape:
+      return 27;
+    default:
+      break;
   }
   if (!ctrl) return -1;
   switch (event.key) {
-    case key::kA: return 1;
-    case key::kC: return 3;
-    case key::kP: return 16;
-    case key::kV: return 22;
-    case key::kX: return 24;
-    default: return -1;
+    case key::kA:
+      return 1;
+    case key::kC:
+      return 3;
+    case key::kP:
+      return 16;
+    case key::kV:
+      return 22;
+    case key::kX:
+      return 24;
+    default:
+      return -1;
   }
 }
 
@@ -99,7 +127,8 @@ void DispatchComposition(const InputEvent& event) {
   std::vector<int> offsets{0};  // byte offset of each character, then the length
   for (size_t i = 0; i < event.text.size();) {
     size_t next = i + 1;
-    while (next < event.text.size() && (static_cast<unsigned char>(event.text[next]) & 0xC0) == 0x80)
+    while (next < event.text.size() &&
+           (static_cast<unsigned char>(event.text[next]) & 0xC0) == 0x80)
       ++next;
     text += Utf8ToCp932(std::string_view(event.text).substr(i, next - i));
     offsets.push_back(static_cast<int>(text.size()));

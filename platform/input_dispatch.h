@@ -29,7 +29,7 @@ struct InputEvent {
   int mods = 0;     // kMod* bits
   int keyChar = 0;  // the key's unshifted character in the layout, 0 for none
   std::string text{};
-  int start = 0;    // kEditing: cursor or highlighted range, in characters
+  int start = 0;  // kEditing: cursor or highlighted range, in characters
   int length = 0;
 };
 

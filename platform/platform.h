@@ -14,23 +14,14 @@ using Color = std::uint32_t;
 constexpr int kFrontScreen = -4;
 constexpr int kBackBuffer = -2;
 
-// Key codes: PC keyboard scan codes (set 1), extended keys as 0x80 + code.
+// Key codes: PC keyboard scan codes (set 1), extended keys as 0x80 + code; those the program
+// and its tests name.
 namespace key {
 constexpr int kEscape = 1;
 constexpr int k1 = 2;
 constexpr int k2 = 3;
-constexpr int k3 = 4;
-constexpr int k4 = 5;
-constexpr int k5 = 6;
-constexpr int k6 = 7;
-constexpr int k7 = 8;
-constexpr int k8 = 9;
-constexpr int k9 = 10;
-constexpr int k0 = 11;
-constexpr int kMinus = 12;
 constexpr int kBackspace = 14;
 constexpr int kTab = 15;
-constexpr int kQ = 16;
 constexpr int kP = 25;
 constexpr int kEnter = 28;
 constexpr int kLeftCtrl = 29;
@@ -41,10 +32,8 @@ constexpr int kZ = 44;
 constexpr int kX = 45;
 constexpr int kC = 46;
 constexpr int kV = 47;
-constexpr int kPeriod = 52;
 constexpr int kRightShift = 54;
 constexpr int kSpace = 57;
-constexpr int kF10 = 68;
 constexpr int kKeypad2 = 80;
 constexpr int kKeypadEnter = 0x9C;
 constexpr int kRightCtrl = 0x9D;
@@ -79,10 +68,10 @@ struct WindowHooks {
   void (*keyDown)(int virtualKey) = nullptr;  // Windows virtual-key code
   void (*character)(int code) = nullptr;      // one byte of typed text, or a control code
   void (*ime)(const ImeEvent& event) = nullptr;
-  void (*activated)() = nullptr;     // the window became active again
-  int (*afterPump)() = nullptr;      // once after each pump pass, never nested
-  void (*initialise)() = nullptr;    // at the end of a successful Init
-  void (*shutdown)() = nullptr;      // at the start of Shutdown
+  void (*activated)() = nullptr;   // the window became active again
+  int (*afterPump)() = nullptr;    // once after each pump pass, never nested
+  void (*initialise)() = nullptr;  // at the end of a successful Init
+  void (*shutdown)() = nullptr;    // at the start of Shutdown
 };
 void SetWindowHooks(const WindowHooks& hooks);
 

@@ -23,12 +23,12 @@ struct Session {
   WindowHooks hooks;
 
   bool initialised = false;
-  bool open = false;       // the window exists and has not been closed
-  bool active = true;      // has the input focus
+  bool open = false;   // the window exists and has not been closed
+  bool active = true;  // has the input focus
   bool minimized = false;
-  bool pumping = false;    // the after-pump hook is running
-  bool textInput = false;  // the input method may compose for the window
-  bool composing = false;  // a composition is under way
+  bool pumping = false;     // the after-pump hook is running
+  bool textInput = false;   // the input method may compose for the window
+  bool composing = false;   // a composition is under way
   int conversionMode = -1;  // the input method's mode where a backend reports it, else -1
   std::array<int, 4> imeRect{-1, -1, -1, -1};
   std::array<unsigned char, 256> keys{};  // 1 while a key (by scan code) is held

@@ -84,7 +84,8 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   std::string out;
   size_t i = 0;
   while (i < cp932.size()) {
-    size_t length = IsLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
+    size_t length =
+        IsLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
     if (!FromCp932().Convert(cp932.substr(i, length), &out)) out += "\xEF\xBF\xBD";
     i += length;
   }
@@ -98,7 +99,9 @@ std::int32_t Cp932CharToCodePoint(std::string_view character) {
   return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (b[3] << 24));
 }
 
-bool CodePageLeadsWithEveryHighByte() { return false; }
+bool CodePageLeadsWithEveryHighByte() {
+  return false;
+}
 
 int IsLeadByte(unsigned char byte) {
   if (CodePageLeadsWithEveryHighByte()) return byte >= 0x80;

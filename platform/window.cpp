@@ -19,9 +19,13 @@ Session session;
 
 }  // namespace
 
-Session& CurrentSession() { return session; }
+Session& CurrentSession() {
+  return session;
+}
 
-void SetWindowHooks(const WindowHooks& hooks) { session.hooks = hooks; }
+void SetWindowHooks(const WindowHooks& hooks) {
+  session.hooks = hooks;
+}
 
 int SetGraphicsMode(int width, int height, int colorBits, int refreshRate) {
   if (session.initialised || width <= 0 || height <= 0) return -1;
@@ -82,7 +86,9 @@ int Shutdown() {
   return 0;
 }
 
-int IsWindowOpen() { return session.open ? 1 : 0; }
+int IsWindowOpen() {
+  return session.open ? 1 : 0;
+}
 
 void WaitWhileInactive() {
   while (session.open && (!session.active || session.minimized)) backend::WaitEvents(25);
@@ -93,7 +99,8 @@ int Pump() {
   if (session.pumping) return 0;  // never nested inside the after-pump hook
   WaitWhileInactive();
   backend::PollEvents();
-  if (session.open && TakeFrontScreenChanged()) backend::Show(FrontScreen(), 0, FrontScreen().height);
+  if (session.open && TakeFrontScreenChanged())
+    backend::Show(FrontScreen(), 0, FrontScreen().height);
   if (!session.open) return -1;
   if (session.hooks.afterPump) {
     session.pumping = true;
@@ -152,8 +159,12 @@ int MousePosition(int* x, int* y) {
   return 0;
 }
 
-int MouseButtons() { return session.initialised ? backend::MouseButtons() : 0; }
+int MouseButtons() {
+  return session.initialised ? backend::MouseButtons() : 0;
+}
 
-int Millis() { return backend::Millis(); }
+int Millis() {
+  return backend::Millis();
+}
 
 }  // namespace platform

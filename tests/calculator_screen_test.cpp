@@ -105,9 +105,11 @@ TEST_F(CalculatorScreenTest, LabelsAreBlackTextInTheirCells) {
   struct Label {
     int x1, x2, top;
   };
-  for (Label label : {Label{245, 372, 5}, Label{245, 372, 105}, Label{200, 423, 205}, Label{245, 372, 305}}) {
+  for (Label label :
+       {Label{245, 372, 5}, Label{245, 372, 105}, Label{200, 423, 205}, Label{245, 372, 305}}) {
     // Above the value box the label's cells hold black glyph pixels on grey, and nothing else.
-    EXPECT_GT(CountPixels(BackPixels(), label.x1, label.top, label.x2, label.top + 29, kBlack), 100);
+    EXPECT_GT(CountPixels(BackPixels(), label.x1, label.top, label.x2, label.top + 29, kBlack),
+              100);
     EXPECT_EQ(CountOtherPixels(BackPixels(), label.x1, label.top, label.x2, label.top + 29, kBlack),
               CountPixels(BackPixels(), label.x1, label.top, label.x2, label.top + 29, kGrey));
     EXPECT_EQ(CountPixels(BackPixels(), 0, label.top, label.x1 - 1, label.top + 29, kBlack), 0);
@@ -130,7 +132,8 @@ void PrintTo(const FormulaCase& c, std::ostream* out) {
   *out << "(" << c.total << " - " << c.left << ") / " << c.teams << " -> " << c.expected;
 }
 
-class FormulaTest : public CalculatorScreenTest, public ::testing::WithParamInterface<FormulaCase> {};
+class FormulaTest : public CalculatorScreenTest,
+                    public ::testing::WithParamInterface<FormulaCase> {};
 
 TEST_P(FormulaTest, HeadCountPerTeamTruncatesTowardZeroAndKeepsItsValueWithoutInputs) {
   const FormulaCase& c = GetParam();
@@ -143,8 +146,9 @@ TEST_P(FormulaTest, HeadCountPerTeamTruncatesTowardZeroAndKeepsItsValueWithoutIn
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormulaTest,
-                         ::testing::Values(FormulaCase{10, 13, 2, 0, -1}, FormulaCase{7, 0, 2, 0, 3},
-                                           FormulaCase{0, 5, 2, 4, 4}, FormulaCase{9, 5, 0, 4, 4},
+                         ::testing::Values(FormulaCase{10, 13, 2, 0, -1},
+                                           FormulaCase{7, 0, 2, 0, 3}, FormulaCase{0, 5, 2, 4, 4},
+                                           FormulaCase{9, 5, 0, 4, 4},
                                            FormulaCase{9999999, 99999, 2, 0, 4950000}));
 
 // The click latch and the strict hit areas of the plus and minus boxes.
@@ -161,7 +165,9 @@ struct HitCase {
   int x, y, expected;
 };
 
-void PrintTo(const HitCase& c, std::ostream* out) { *out << "(" << c.x << ", " << c.y << ")"; }
+void PrintTo(const HitCase& c, std::ostream* out) {
+  *out << "(" << c.x << ", " << c.y << ")";
+}
 
 class HitAreaTest : public CounterBoxTest, public ::testing::WithParamInterface<HitCase> {};
 
@@ -172,13 +178,14 @@ TEST_P(HitAreaTest, ClickCountsOnlyStrictlyInsideABox) {
   EXPECT_EQ(calcState.leftPlayers, c.expected) << c.x << "," << c.y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corners, HitAreaTest,
-    ::testing::Values(HitCase{214, 336, 6}, HitCase{244, 366, 6}, HitCase{213, 350, 5},
-                      HitCase{245, 350, 5}, HitCase{230, 335, 5}, HitCase{230, 367, 5},
-                      HitCase{386, 336, 4}, HitCase{416, 366, 4}, HitCase{385, 350, 5},
-                      HitCase{417, 350, 5}, HitCase{-230, 350, 5}, HitCase{230 + 640, 350, 5},
-                      HitCase{230, 350 + 480, 5}));
+INSTANTIATE_TEST_SUITE_P(Corners, HitAreaTest,
+                         ::testing::Values(HitCase{214, 336, 6}, HitCase{244, 366, 6},
+                                           HitCase{213, 350, 5}, HitCase{245, 350, 5},
+                                           HitCase{230, 335, 5}, HitCase{230, 367, 5},
+                                           HitCase{386, 336, 4}, HitCase{416, 366, 4},
+                                           HitCase{385, 350, 5}, HitCase{417, 350, 5},
+                                           HitCase{-230, 350, 5}, HitCase{230 + 640, 350, 5},
+                                           HitCase{230, 350 + 480, 5}));
 
 TEST_F(CounterBoxTest, HeldButtonCountsOnceAndHidesTheOutlinesUntilReleased) {
   Frame(230, 350, 1);

@@ -12,7 +12,8 @@ std::string FieldInvariantViolation(const InputField& f) {
   if (static_cast<int>(std::strlen(text)) != f.textLength) return "a 0 inside the text";
   if (f.cursorPos < 0 || f.cursorPos > f.textLength) return "cursorPos out of the text";
   if (f.scrollStart < 0 || f.scrollStart > f.textLength) return "scrollStart out of the text";
-  if ((f.selAnchor == -1) != (f.selEnd == -1)) return "selAnchor and selEnd disagree on a selection";
+  if ((f.selAnchor == -1) != (f.selEnd == -1))
+    return "selAnchor and selEnd disagree on a selection";
   // Character starts, walking from the beginning.
   std::vector<bool> starts(static_cast<size_t>(f.textLength) + 1, false);
   for (int i = 0; i <= f.textLength;) {

@@ -1,8 +1,9 @@
 // Wrapped field drawing and the cursor blink.
+#include "number_entry/field_style.h"
+
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
-#include "number_entry/field_style.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ TEST_F(FieldStyleTest, TextPastTheRightEdgeGoesOnAtTheLeftEdge41PixelsLower) {
   platform::SetDrawArea(0, 0, 640, 480);
   platform::Clear();
   platform::DrawText(96, 100, "0", kWhite, 0);
-  EXPECT_EQ(cutOnFirstLine + restOnSecondLine, CountPixels(BackPixels(), 96, 100, 111, 131, kWhite));
+  EXPECT_EQ(cutOnFirstLine + restOnSecondLine,
+            CountPixels(BackPixels(), 96, 100, 111, 131, kWhite));
 }
 
 TEST_F(FieldStyleTest, BoxesWrapLikeTextAndAStartBeyondTheEdgeMovesDown) {
@@ -60,7 +62,8 @@ TEST_F(FieldStyleTest, CursorBlinksEvery500MsAfterAReset) {
     int now;
     int visible;
   };
-  for (Step step : {Step{1400, 1}, Step{1500, 1}, Step{1501, 0}, Step{1900, 0}, Step{2002, 1}, Step{2503, 0}}) {
+  for (Step step :
+       {Step{1400, 1}, Step{1500, 1}, Step{1501, 0}, Step{1900, 0}, Step{2002, 1}, Step{2503, 0}}) {
     platform::headless::SetClock(step.now);
     UpdateCursorBlink();
     EXPECT_EQ(fieldStyle.cursorVisible, step.visible) << step.now;

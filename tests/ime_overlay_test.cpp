@@ -56,7 +56,8 @@ class ImeOverlayTest : public HeadlessTest {
     platform::DrawText(x1, y1, text, color, 0);
     bool same = true;
     for (int y = y1; y <= y2; ++y) {
-      for (int x = x1; x <= x2; ++x) same = same && BackPixel(x, y) == drawn[static_cast<size_t>(y) * 640 + x];
+      for (int x = x1; x <= x2; ++x)
+        same = same && BackPixel(x, y) == drawn[static_cast<size_t>(y) * 640 + x];
     }
     return same;
   }
@@ -73,9 +74,12 @@ struct CompositionCase {
   int convertingFrom, convertingTo;  // bytes with attribute 1
 };
 
-void PrintTo(const CompositionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CompositionCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-class CompositionMappingTest : public ImeOverlayTest, public ::testing::WithParamInterface<CompositionCase> {};
+class CompositionMappingTest : public ImeOverlayTest,
+                               public ::testing::WithParamInterface<CompositionCase> {};
 
 TEST_P(CompositionMappingTest, MirrorHoldsBytesCursorClausesAndAttributes) {
   const CompositionCase& c = GetParam();
@@ -83,11 +87,13 @@ TEST_P(CompositionMappingTest, MirrorHoldsBytesCursorClausesAndAttributes) {
   EXPECT_EQ(imeOpen, 1);
   EXPECT_EQ(std::string(imeComposition.compositionString.data()), c.cp932);
   EXPECT_EQ(imeComposition.compositionCursor, c.cursorCharacters);
-  std::vector<int> clauses(imeComposition.clauses.begin(), imeComposition.clauses.begin() + imeComposition.clauseCount);
+  std::vector<int> clauses(imeComposition.clauses.begin(),
+                           imeComposition.clauses.begin() + imeComposition.clauseCount);
   EXPECT_EQ(clauses, c.clauses);
   ASSERT_EQ(imeComposition.attributeCount, static_cast<int>(c.cp932.size()));
   for (int i = 0; i < imeComposition.attributeCount; ++i) {
-    EXPECT_EQ(imeComposition.attributes[static_cast<size_t>(i)], i >= c.convertingFrom && i < c.convertingTo)
+    EXPECT_EQ(imeComposition.attributes[static_cast<size_t>(i)],
+              i >= c.convertingFrom && i < c.convertingTo)
         << "byte " << i;
   }
 }
@@ -96,16 +102,78 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompositionMappingTest,
     ::testing::Values(
         CompositionCase{"WideLatin", "\xEF\xBD\x8E", 1, -1, "\x82\x8e", 1, {0, 2}, 0, 0},
-        CompositionCase{"KanaAndRomaji", "\xE3\x81\xAB" "h", 2, -1, "\x82\xc9h", 2, {0, 3}, 0, 0},
-        CompositionCase{"CursorInside", "a\xE3\x81\xAB" "b", 2, -1, "a\x82\xc9" "b", 2, {0, 4}, 0, 0},
-        CompositionCase{"NoCursorMeansTheEnd", "\xE3\x81\x82\xE3\x81\x84", -1, 0, "\x82\xa0\x82\xa2", 2, {0, 4}, 0, 0},
-        CompositionCase{"WholeClauseConverted", "\xE6\x97\xA5\xE6\x9C\xAC", 0, 2, "\x93\xfa\x96\x7b", 0, {0, 4}, 0, 4},
-        CompositionCase{"SecondClauseConverted",
-                        "\xE7\xA7\x81\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99", 2, 5,
-                        "\x8e\x84\x82\xcd\x93\xfa\x96\x7b\x8c\xea\x82\xc5\x82\xb7", 2, {0, 4, 14}, 4, 14},
-        CompositionCase{"MixedWidthsMiddleClause", "a\xE6\x97\xA5" "b", 1, 1, "a\x93\xfa" "b", 1, {0, 1, 3, 4}, 1, 3},
-        CompositionCase{"UnheldCharacterDropped", "\xF0\x9F\x98\x80\xE3\x81\x82", 2, -1, "\x82\xa0", 1, {0, 2}, 0, 0}),
-    [](const ::testing::TestParamInfo<CompositionCase>& info) { return std::string(info.param.name); });
+        CompositionCase{"KanaAndRomaji",
+                        "\xE3\x81\xAB"
+                        "h",
+                        2,
+                        -1,
+                        "\x82\xc9h",
+                        2,
+                        {0, 3},
+                        0,
+                        0},
+        CompositionCase{"CursorInside",
+                        "a\xE3\x81\xAB"
+                        "b",
+                        2,
+                        -1,
+                        "a\x82\xc9"
+                        "b",
+                        2,
+                        {0, 4},
+                        0,
+                        0},
+        CompositionCase{"NoCursorMeansTheEnd",
+                        "\xE3\x81\x82\xE3\x81\x84",
+                        -1,
+                        0,
+                        "\x82\xa0\x82\xa2",
+                        2,
+                        {0, 4},
+                        0,
+                        0},
+        CompositionCase{"WholeClauseConverted",
+                        "\xE6\x97\xA5\xE6\x9C\xAC",
+                        0,
+                        2,
+                        "\x93\xfa\x96\x7b",
+                        0,
+                        {0, 4},
+                        0,
+                        4},
+        CompositionCase{
+            "SecondClauseConverted",
+            "\xE7\xA7\x81\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99",
+            2,
+            5,
+            "\x8e\x84\x82\xcd\x93\xfa\x96\x7b\x8c\xea\x82\xc5\x82\xb7",
+            2,
+            {0, 4, 14},
+            4,
+            14},
+        CompositionCase{"MixedWidthsMiddleClause",
+                        "a\xE6\x97\xA5"
+                        "b",
+                        1,
+                        1,
+                        "a\x93\xfa"
+                        "b",
+                        1,
+                        {0, 1, 3, 4},
+                        1,
+                        3},
+        CompositionCase{"UnheldCharacterDropped",
+                        "\xF0\x9F\x98\x80\xE3\x81\x82",
+                        2,
+                        -1,
+                        "\x82\xa0",
+                        1,
+                        {0, 2},
+                        0,
+                        0}),
+    [](const ::testing::TestParamInfo<CompositionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(ImeOverlayTest, CommittedTextEntersTheQueueOnceAndEndsTheComposition) {
   PushEditing("\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93", 3, -1);
@@ -135,18 +203,26 @@ TEST_F(ImeOverlayTest, CompositionIsBlackOnYellowWithACyanCursorAndAnInsetUnderl
   EXPECT_EQ(CountPixels(pixels, 106, 135, 189, 137, kWhite), 84 * 3);
   EXPECT_EQ(CountPixels(pixels, 100, 132, 105, 140, kWhite), 0);
   EXPECT_EQ(CountPixels(pixels, 190, 132, 200, 140, kWhite), 0);
-  EXPECT_EQ(CountPixels(pixels, 100, 132, 200, 134, kWhite) + CountPixels(pixels, 100, 138, 200, 140, kWhite), 0);
+  EXPECT_EQ(CountPixels(pixels, 100, 132, 200, 134, kWhite) +
+                CountPixels(pixels, 100, 138, 200, 140, kWhite),
+            0);
 }
 
 TEST_F(ImeOverlayTest, ConvertingClauseIsOnRedAndEachClauseHasItsUnderline) {
-  Compose("\xE7\xA7\x81\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99", 2, 5);
+  Compose("\xE7\xA7\x81\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99", 2,
+          5);
   DrawImeComposition(100, 100, 5);
   const auto& pixels = BackPixels();
   EXPECT_EQ(CountPixels(pixels, 100, 100, 163, 131, kRed), 0);
-  EXPECT_EQ(CountPixels(pixels, 100, 100, 163, 131, kYellow) + CountPixels(pixels, 100, 100, 163, 131, kBlack), 64 * 32);
+  EXPECT_EQ(CountPixels(pixels, 100, 100, 163, 131, kYellow) +
+                CountPixels(pixels, 100, 100, 163, 131, kBlack),
+            64 * 32);
   EXPECT_EQ(CountPixels(pixels, 166, 100, 323, 131, kYellow), 0);
-  EXPECT_EQ(CountPixels(pixels, 166, 100, 323, 131, kRed) + CountPixels(pixels, 166, 100, 323, 131, kBlack), 158 * 32);
-  EXPECT_EQ(CountPixels(pixels, 164, 100, 165, 131, kCyan), 64) << "the cursor at the clause's start";
+  EXPECT_EQ(CountPixels(pixels, 166, 100, 323, 131, kRed) +
+                CountPixels(pixels, 166, 100, 323, 131, kBlack),
+            158 * 32);
+  EXPECT_EQ(CountPixels(pixels, 164, 100, 165, 131, kCyan), 64)
+      << "the cursor at the clause's start";
   EXPECT_EQ(CountPixels(pixels, 106, 136, 157, 136, kWhite), 52);
   EXPECT_EQ(CountPixels(pixels, 158, 136, 169, 136, kWhite), 0);
   EXPECT_EQ(CountPixels(pixels, 170, 136, 317, 136, kWhite), 148);
@@ -154,7 +230,8 @@ TEST_F(ImeOverlayTest, ConvertingClauseIsOnRedAndEachClauseHasItsUnderline) {
 
 std::vector<std::string> TwelveCandidates() {
   std::vector<std::string> texts;
-  for (int i = 1; i <= 12; ++i) texts.push_back("c" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= 12; ++i)
+    texts.push_back("c" + std::string(i < 10 ? "0" : "") + std::to_string(i));
   return texts;
 }
 
@@ -168,11 +245,13 @@ TEST_F(ImeOverlayTest, CandidateBoxShowsThePageOfTheSelectedCandidateAndItsCount
   EXPECT_EQ(BackPixel(199, 359), kYellow);
   EXPECT_EQ(BackPixel(200, 250), kGrey);
   EXPECT_EQ(BackPixel(150, 360), kGrey);
-  EXPECT_EQ(CountPixels(BackPixels(), 0, 0, 639, 479, kCyan), 0) << "no IME cursor beside a candidate box";
+  EXPECT_EQ(CountPixels(BackPixels(), 0, 0, 639, 479, kCyan), 0)
+      << "no IME cursor beside a candidate box";
   const char* rows[] = {"1:c06", "2:c07", "3:c08", "4:c09", "5:c10"};
   for (int row = 0; row < 5; ++row) {
     std::uint32_t color = row == 1 ? kRed : kWhite;
-    EXPECT_TRUE(ShowsText(110, 158 + 32 * row, 189, 189 + 32 * row, rows[row], color, kBlack)) << rows[row];
+    EXPECT_TRUE(ShowsText(110, 158 + 32 * row, 189, 189 + 32 * row, rows[row], color, kBlack))
+        << rows[row];
   }
   EXPECT_TRUE(ShowsText(126, 318, 189, 349, "7/12", kWhite, kBlack)) << "counter, flush right";
   EXPECT_EQ(CountPixels(BackPixels(), 110, 318, 125, 349, kWhite), 0);
@@ -218,10 +297,10 @@ struct ModeCase {
 TEST_F(ImeOverlayTest, ModeNameStandsFlushRightTwoPixelsAboveTheBottom) {
   Compose("\xE3\x81\x82", 1, -1);
   for (ModeCase c : {ModeCase{0x09, "\x91S\x8ap\x82\xd0\x82\xe7\x82\xaa\x82\xc8"},  // 全角ひらがな
-                     ModeCase{0x0B, "\x91S\x8ap\x83J\x83^\x83J\x83i"},             // 全角カタカナ
-                     ModeCase{0x03, "\x94\xbc\x8ap\x83J\x83^\x83J\x83i"},          // 半角カタカナ
-                     ModeCase{0x08, "\x91S\x8ap\x89p\x90\x94"},                    // 全角英数
-                     ModeCase{0x00, "\x94\xbc\x8ap\x89p\x90\x94"}}) {              // 半角英数
+                     ModeCase{0x0B, "\x91S\x8ap\x83J\x83^\x83J\x83i"},     // 全角カタカナ
+                     ModeCase{0x03, "\x94\xbc\x8ap\x83J\x83^\x83J\x83i"},  // 半角カタカナ
+                     ModeCase{0x08, "\x91S\x8ap\x89p\x90\x94"},            // 全角英数
+                     ModeCase{0x00, "\x94\xbc\x8ap\x89p\x90\x94"}}) {      // 半角英数
     SetConversionMode(c.mode);
     platform::Clear();
     DrawImeModeName(640, 480);

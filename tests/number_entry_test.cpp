@@ -24,11 +24,12 @@ struct ParseCase {
 };
 
 TEST(ParseDecimalTest, ReadsTheFirstSignedRunOfDigits) {
-  for (ParseCase c : {ParseCase{"", -1}, ParseCase{"-", 0}, ParseCase{"--5", 0}, ParseCase{"5-3", 5},
-                      ParseCase{"12.5", 12}, ParseCase{".5", 5}, ParseCase{"007", 7}, ParseCase{"-7", -7},
-                      ParseCase{"abc", -1}, ParseCase{"x42y", 42}, ParseCase{"2147483647", INT_MAX},
-                      ParseCase{"-2147483648", INT_MIN}, ParseCase{"4294967297", 1},
-                      ParseCase{"99999999999", 1215752191}}) {
+  for (ParseCase c :
+       {ParseCase{"", -1}, ParseCase{"-", 0}, ParseCase{"--5", 0}, ParseCase{"5-3", 5},
+        ParseCase{"12.5", 12}, ParseCase{".5", 5}, ParseCase{"007", 7}, ParseCase{"-7", -7},
+        ParseCase{"abc", -1}, ParseCase{"x42y", 42}, ParseCase{"2147483647", INT_MAX},
+        ParseCase{"-2147483648", INT_MIN}, ParseCase{"4294967297", 1},
+        ParseCase{"99999999999", 1215752191}}) {
     EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
   }
 }
@@ -129,7 +130,10 @@ TEST_F(NumberEntryTest, EntryShowsTheFrozenPictureWithTheFieldAndPutsTheScreensB
 
   std::vector<std::uint32_t> duringEntry;
   Then([] { PushText("42"); });
-  Then([&] { duringEntry = ShownPixels(); PushKeyPress(key::kEnter); });
+  Then([&] {
+    duringEntry = ShownPixels();
+    PushKeyPress(key::kEnter);
+  });
   char text[8] = "-------";
   EXPECT_EQ(EnterText(100, 300, 7, text, 0, 1, 1, 0), 1);
   EXPECT_STREQ(text, "42");
@@ -227,14 +231,37 @@ TEST_F(NumberEntryTest, ProgramShowsEachEnteredValueInTheFrameAfterEnter) {
   int step = 0;
   OnPresent([&](int) {
     switch (step++) {
-      case 1: PushKeyDown(key::kA); PushKeyDown(key::kK); PushKeyDown(key::kSpace); break;
-      case 2: PushKeyUp(key::kA); PushKeyUp(key::kK); PushKeyUp(key::kSpace); break;  // the entry's first frame
-      case 3: PushText("100"); PushKeyPress(key::kEnter); break;
-      case 4: afterTotal = ShownPixels(); PushKeyDown(key::k2); break;
-      case 5: PushKeyUp(key::k2); break;
-      case 6: PushText("3"); PushKeyPress(key::kEnter); break;
-      case 7: afterTeams = ShownPixels(); PushKeyDown(key::kEscape); break;
-      default: break;
+      case 1:
+        PushKeyDown(key::kA);
+        PushKeyDown(key::kK);
+        PushKeyDown(key::kSpace);
+        break;
+      case 2:
+        PushKeyUp(key::kA);
+        PushKeyUp(key::kK);
+        PushKeyUp(key::kSpace);
+        break;  // the entry's first frame
+      case 3:
+        PushText("100");
+        PushKeyPress(key::kEnter);
+        break;
+      case 4:
+        afterTotal = ShownPixels();
+        PushKeyDown(key::k2);
+        break;
+      case 5:
+        PushKeyUp(key::k2);
+        break;
+      case 6:
+        PushText("3");
+        PushKeyPress(key::kEnter);
+        break;
+      case 7:
+        afterTeams = ShownPixels();
+        PushKeyDown(key::kEscape);
+        break;
+      default:
+        break;
     }
   });
   EXPECT_EQ(RunProgram(), 0);

@@ -57,7 +57,10 @@ TEST_F(PlatformDrawingTest, DrawAreaClipsBoxesLinesAndText) {
 
 TEST_F(PlatformDrawingTest, TextAdvancesHalfAndFullWidthCells) {
   EXPECT_EQ(platform::TextWidth("12", 2), 32);
-  EXPECT_EQ(platform::TextWidth("\x82\xa0" "1", 3), 48);  // あ1
+  EXPECT_EQ(platform::TextWidth("\x82\xa0"
+                                "1",
+                                3),
+            48);  // あ1
   EXPECT_EQ(platform::TextWidth("\x82\xa0", 1), 0) << "half a character is not counted";
   platform::SetFontSize(16);
   EXPECT_EQ(platform::TextWidth("12", 2), 16);

@@ -1,4 +1,6 @@
 // The text input field: editing by key sequences, handles, drawing and invariants.
+#include "number_entry/text_field.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "field_invariants.h"
 #include "headless_fixture.h"
 #include "number_entry/ime_composition.h"
-#include "number_entry/text_field.h"
 #include "number_entry/typed_char_queue.h"
 
 namespace {
@@ -69,7 +70,9 @@ struct EditCase {
   int cursor;
 };
 
-void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EditTest : public TextFieldTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -81,29 +84,89 @@ TEST_P(EditTest, KeySequenceGivesTextAndCursor) {
   EXPECT_EQ(Cursor(handle), c.cursor);
 }
 
-const std::string A = "\x82\xa0";  // あ
-const std::string I = "\x82\xa2";  // い
+const std::string A = "\x82\xa0";      // あ
+const std::string I = "\x82\xa2";      // い
 const std::string Kanji = "\x88\x9f";  // 亜: its second byte is also a lead byte value
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, EditTest,
     ::testing::Values(
         EditCase{"FullFieldDropsItsLastCharacter", 2, 1, {{"99"}, {"5"}}, "95", 2},
-        EditCase{"FullFieldTypedAtTheStart", 2, 1, {{"99"}, {std::string(1, kHome) + "5"}}, "59", 1},
-        EditCase{"MinusOnlyAtTheStart", 7, 1, {{"1-"}, {std::string(1, kHome) + "-"}, {std::string(1, kHome) + "-"}}, "--1", 1},
+        EditCase{
+            "FullFieldTypedAtTheStart", 2, 1, {{"99"}, {std::string(1, kHome) + "5"}}, "59", 1},
+        EditCase{"MinusOnlyAtTheStart",
+                 7,
+                 1,
+                 {{"1-"}, {std::string(1, kHome) + "-"}, {std::string(1, kHome) + "-"}},
+                 "--1",
+                 1},
         EditCase{"OneDecimalPoint", 7, 1, {{"1.2.3"}}, "1.23", 4},
-        EditCase{"NumericDropsLettersSpacesWideDigitsAndCtrlA", 7, 1, {{"a \x82\x50\x01\x17\x15"}}, "", 0},
-        EditCase{"RefusedCharacterStillDeletesTheSelection", 7, 1, {{"12"}, {std::string(1, kHome), true}, {"a"}}, "", 0},
-        EditCase{"HomeShiftEndThenADigitReplacesAll", 7, 1, {{"123"}, {std::string(1, kHome)}, {std::string(1, kEnd), true}, {"7"}}, "7", 1},
-        EditCase{"LeftAndRightWithShiftSelect", 7, 1, {{"1234"}, {std::string(2, kLeft), true}, {std::string(1, kRight), true}, {"9"}}, "1239", 4},
-        EditCase{"LeftAtStartAndRightAtEndKeepTheSelection", 7, 1, {{"12"}, {std::string(1, kHome), true}, {std::string(1, kLeft)}, {"5"}}, "5", 1},
-        EditCase{"BackspaceAndDelete", 7, 1, {{"12345"}, {std::string(1, kBackspace)}, {std::string(2, kLeft) + kDelete}}, "124", 2},
-        EditCase{"TwoByteCharactersMoveWhole", 10, 0, {{A + I + "1"}, {std::string(2, kLeft) + "x"}}, A + "x" + I + "1", 3},
-        EditCase{"TwoByteCharactersDeleteWhole", 10, 0, {{A + Kanji + I}, {std::string(1, kLeft) + kBackspace}, {std::string(1, kHome) + kDelete}}, I, 0},
-        EditCase{"TwoByteCharactersSelectWhole", 10, 0, {{"1" + Kanji + "2"}, {std::string(1, kLeft)}, {std::string(1, kLeft), true}, {"x"}}, "1x2", 2},
+        EditCase{"NumericDropsLettersSpacesWideDigitsAndCtrlA",
+                 7,
+                 1,
+                 {{"a \x82\x50\x01\x17\x15"}},
+                 "",
+                 0},
+        EditCase{"RefusedCharacterStillDeletesTheSelection",
+                 7,
+                 1,
+                 {{"12"}, {std::string(1, kHome), true}, {"a"}},
+                 "",
+                 0},
+        EditCase{"HomeShiftEndThenADigitReplacesAll",
+                 7,
+                 1,
+                 {{"123"}, {std::string(1, kHome)}, {std::string(1, kEnd), true}, {"7"}},
+                 "7",
+                 1},
+        EditCase{"LeftAndRightWithShiftSelect",
+                 7,
+                 1,
+                 {{"1234"}, {std::string(2, kLeft), true}, {std::string(1, kRight), true}, {"9"}},
+                 "1239",
+                 4},
+        EditCase{"LeftAtStartAndRightAtEndKeepTheSelection",
+                 7,
+                 1,
+                 {{"12"}, {std::string(1, kHome), true}, {std::string(1, kLeft)}, {"5"}},
+                 "5",
+                 1},
+        EditCase{"BackspaceAndDelete",
+                 7,
+                 1,
+                 {{"12345"}, {std::string(1, kBackspace)}, {std::string(2, kLeft) + kDelete}},
+                 "124",
+                 2},
+        EditCase{"TwoByteCharactersMoveWhole",
+                 10,
+                 0,
+                 {{A + I + "1"}, {std::string(2, kLeft) + "x"}},
+                 A + "x" + I + "1",
+                 3},
+        EditCase{"TwoByteCharactersDeleteWhole",
+                 10,
+                 0,
+                 {{A + Kanji + I},
+                  {std::string(1, kLeft) + kBackspace},
+                  {std::string(1, kHome) + kDelete}},
+                 I,
+                 0},
+        EditCase{
+            "TwoByteCharactersSelectWhole",
+            10,
+            0,
+            {{"1" + Kanji + "2"}, {std::string(1, kLeft)}, {std::string(1, kLeft), true}, {"x"}},
+            "1x2",
+            2},
         EditCase{"TwoByteCharacterMakesRoomInAFullField", 3, 0, {{A + "1"}, {I}}, I, 2},
         EditCase{"CharacterLongerThanTheFieldIsDropped", 1, 0, {{I + "7"}}, "7", 1},
-        EditCase{"TabAndUpAndDownDoNothing", 7, 1, {{"12\x09\x1e\x1f" "3"}}, "123", 3}),
+        EditCase{"TabAndUpAndDownDoNothing",
+                 7,
+                 1,
+                 {{"12\x09\x1e\x1f"
+                   "3"}},
+                 "123",
+                 3}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextFieldTest, EnterEndsTheFieldAndEscapeCancelsOnlyWhereAllowed) {
@@ -148,7 +211,9 @@ TEST_F(TextFieldTest, CopyCutAndPasteGoThroughTheClipboardAsUtf8) {
   Type(std::string(1, kHome));
   Type(std::string(2, kRight), true);
   Type(std::string(1, kCopy));
-  EXPECT_EQ(ClipboardUtf8(), "\xE3\x81\x82" "1");
+  EXPECT_EQ(ClipboardUtf8(),
+            "\xE3\x81\x82"
+            "1");
   Type(std::string(1, kCut));
   EXPECT_EQ(Text(handle), "2");
   Type(std::string(1, kPaste) + std::string(1, kPaste));
@@ -160,7 +225,10 @@ TEST_F(TextFieldTest, CopyCutAndPasteGoThroughTheClipboardAsUtf8) {
 
 TEST_F(TextFieldTest, PastedControlCharactersAreTextNotKeys) {
   int handle = MakeActiveField(10, 0);
-  SetClipboardUtf8("a\x16" "b\x08\x1b\x0d" "c\x03\x18");  // Ctrl+V, Backspace, Escape, Enter, ...
+  SetClipboardUtf8(
+      "a\x16"
+      "b\x08\x1b\x0d"
+      "c\x03\x18");  // Ctrl+V, Backspace, Escape, Enter, ...
   Type(std::string(1, kPaste));
   EXPECT_EQ(Text(handle), "abc");
   EXPECT_EQ(GetInputFieldState(handle), 0);
@@ -283,18 +351,34 @@ TEST_F(TextFieldTest, EmptyDrawAreaOrEndedFieldDrawsNothing) {
 
 // Random key streams over fields of every kind: the invariants hold after every step.
 TEST_F(TextFieldTest, InvariantsHoldOverRandomKeyStreams) {
-  const std::vector<std::string> keys = {"0", "5", "-", ".", "a", " ", A, I, Kanji, "\xb1",
-                                         std::string(1, kCopy), std::string(1, kBackspace),
-                                         std::string(1, kDelete), std::string(1, kPaste),
-                                         std::string(1, kCut), std::string(1, kEnd),
-                                         std::string(1, kHome), std::string(1, kRight),
-                                         std::string(1, kLeft), std::string(1, kEnter),
-                                         std::string(1, kEscape), "\x01"};
+  const std::vector<std::string> keys = {"0",
+                                         "5",
+                                         "-",
+                                         ".",
+                                         "a",
+                                         " ",
+                                         A,
+                                         I,
+                                         Kanji,
+                                         "\xb1",
+                                         std::string(1, kCopy),
+                                         std::string(1, kBackspace),
+                                         std::string(1, kDelete),
+                                         std::string(1, kPaste),
+                                         std::string(1, kCut),
+                                         std::string(1, kEnd),
+                                         std::string(1, kHome),
+                                         std::string(1, kRight),
+                                         std::string(1, kLeft),
+                                         std::string(1, kEnter),
+                                         std::string(1, kEscape),
+                                         "\x01"};
   std::mt19937 random(20261215);
   for (int round = 0; round < 40; ++round) {
     int maxLength = static_cast<int>(random() % 9);
-    int handle = MakeInputField(maxLength, static_cast<int>(random() % 2), static_cast<int>(random() % 2),
-                                static_cast<int>(random() % 2), static_cast<int>(random() % 2));
+    int handle =
+        MakeInputField(maxLength, static_cast<int>(random() % 2), static_cast<int>(random() % 2),
+                       static_cast<int>(random() % 2), static_cast<int>(random() % 2));
     ASSERT_GT(handle, 0);
     ActivateInputField(handle);
     for (int step = 0; step < 150; ++step) {
@@ -311,6 +395,23 @@ TEST_F(TextFieldTest, InvariantsHoldOverRandomKeyStreams) {
     }
     DeleteInputField(handle);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextFieldTest, InitialisationWritesItsTwoLogLines) {
+  std::string log = LogText();
+  // 文字コードバッファの初期化を行います... and 完了しました, each a line of its own.
+  size_t start = log.find(
+      ":\xE6\x96\x87\xE5\xAD\x97\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89\xE3\x83\x90\xE3\x83\x83\xE3\x83"
+      "\x95\xE3\x82\xA1\xE3\x81\xAE\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE3\x82\x92\xE8\xA1\x8C\xE3"
+      "\x81\x84\xE3\x81\xBE\xE3\x81\x99... \r\n");
+  size_t done = log.find(":\xE5\xAE\x8C\xE4\xBA\x86\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\r\n");
+  EXPECT_NE(start, std::string::npos) << log;
+  EXPECT_NE(done, std::string::npos) << log;
+  EXPECT_LT(start, done);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The typed character queue: its ring, its feeding rules, and the window's keys as they arrive.
+#include "number_entry/typed_char_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "headless_fixture.h"
 #include "number_entry/ime_composition.h"
-#include "number_entry/typed_char_queue.h"
 #include "platform/input_dispatch.h"
 
 namespace {
@@ -31,7 +32,8 @@ class TypedCharQueueTest : public HeadlessTest {
 
 TEST_F(TypedCharQueueTest, HoldsAtMost1024BytesAndWrapsAround) {
   for (int round = 0; round < 3; ++round) {  // the positions wrap in the second round
-    for (int i = 0; i < 1024; ++i) ASSERT_EQ(PutTypedChar(static_cast<unsigned char>('0' + i % 10)), 0) << i;
+    for (int i = 0; i < 1024; ++i)
+      ASSERT_EQ(PutTypedChar(static_cast<unsigned char>('0' + i % 10)), 0) << i;
     EXPECT_EQ(PutTypedChar('x'), -1);
     std::string bytes = Drain();
     ASSERT_EQ(bytes.size(), 1024u);
@@ -59,9 +61,10 @@ TEST_F(TypedCharQueueTest, FlushEmptiesTheQueueAndLogsABrokenByte) {
   PushText("2");  // still waiting in the window: the flush's pump takes it, then drops it
   EXPECT_EQ(FlushTypedChars(), 0);
   EXPECT_EQ(Drain(), "");
-  EXPECT_NE(LogText().find("\xE6\x96\x87\xE5\xAD\x97\xE3\x83\x90\xE3\x83\x83\xE3\x83\x95\xE3\x82\xA1"
-                           "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\r\n"),  // 文字バッファエラー
-            std::string::npos)
+  EXPECT_NE(
+      LogText().find("\xE6\x96\x87\xE5\xAD\x97\xE3\x83\x90\xE3\x83\x83\xE3\x83\x95\xE3\x82\xA1"
+                     "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\r\n"),  // 文字バッファエラー
+      std::string::npos)
       << LogText();
 }
 
@@ -92,7 +95,9 @@ struct KeyCase {
   std::string expected;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WindowKeyTest : public TypedCharQueueTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -134,9 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TypedCharQueueTest, TypedTextArrivesInCodePage932AndUnheldCharactersAreDropped) {
-  PushText("\xE3\x81\x82" "1\xF0\x9F\x98\x80\xEF\xBD\xB1");  // あ, 1, an emoji, half-width ｱ
+  PushText(
+      "\xE3\x81\x82"
+      "1\xF0\x9F\x98\x80\xEF\xBD\xB1");  // あ, 1, an emoji, half-width ｱ
   platform::Pump();
-  EXPECT_EQ(Drain(), "\x82\xa0" "1\xb1");
+  EXPECT_EQ(Drain(),
+            "\x82\xa0"
+            "1\xb1");
 }
 
 }  // namespace

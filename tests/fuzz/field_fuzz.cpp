@@ -66,18 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: {
         int maxLength = input.Next() % 16;
         int flags = input.Next();
-        int handle = MakeInputField(maxLength, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1, (flags >> 3) & 1);
+        int handle = MakeInputField(maxLength, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1,
+                                    (flags >> 3) & 1);
         if (handle > 0) handles.push_back(handle);
         break;
       }
       case 1:
-        if (!handles.empty()) ActivateInputField(handles[static_cast<std::size_t>(input.Next()) % handles.size()]);
+        if (!handles.empty())
+          ActivateInputField(handles[static_cast<std::size_t>(input.Next()) % handles.size()]);
         break;
       case 2:
         ActivateInputField(-1);
         break;
       case 3:
-        if (!handles.empty()) DeleteInputField(handles[static_cast<std::size_t>(input.Next()) % handles.size()]);
+        if (!handles.empty())
+          DeleteInputField(handles[static_cast<std::size_t>(input.Next()) % handles.size()]);
         break;
       case 4:
         if (input.Next() % 2)

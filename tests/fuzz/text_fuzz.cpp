@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string text = bytes.c_str();  // up to the first 0, as the program's texts are
   int value = ParseDecimal(text.c_str());
-  if (text.find_first_of("0123456789-") == std::string::npos) Require(value == -1, "no number reads as -1");
+  if (text.find_first_of("0123456789-") == std::string::npos)
+    Require(value == -1, "no number reads as -1");
 
   std::string cp932 = platform::Utf8ToCp932(bytes);
   Require(IsWholeCp932(cp932), "UTF-8 to code page 932 gives whole characters");

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     char character[3];
     bool any = false;
     while (int size = TakeTypedChar(character)) {
-      for (int i = 0; i < size; ++i) std::printf("%s%02x", any || i ? " " : "", static_cast<unsigned char>(character[i]));
+      for (int i = 0; i < size; ++i)
+        std::printf("%s%02x", any || i ? " " : "", static_cast<unsigned char>(character[i]));
       any = true;
     }
     if (any) {

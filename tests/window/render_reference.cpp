@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   std::fprintf(out, "P6\n640 480\n255\n");
   for (std::uint32_t pixel : platform::headless::BackPixels()) {
     unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
-                            static_cast<unsigned char>(pixel >> 8), static_cast<unsigned char>(pixel)};
+                            static_cast<unsigned char>(pixel >> 8),
+                            static_cast<unsigned char>(pixel)};
     std::fwrite(rgb, 1, 3, out);
   }
   std::fclose(out);
