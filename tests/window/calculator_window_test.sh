@@ -3,11 +3,7 @@
 # Usage: calculator_window_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2 close_window=$3
-work=$(mktemp -d)
-cd "$work"
-start_xvfb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_session
 
 # Caption, size, the first screen pixel for pixel, a click on plus.
 "$program" &

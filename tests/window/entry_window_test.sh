@@ -4,11 +4,7 @@
 # Usage: entry_window_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2 close_window=$3
-work=$(mktemp -d)
-cd "$work"
-start_xvfb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_session
 
 # Compares the window with the headless frame of a state; $5 is how many pixels may differ.
 expect_screen() {

@@ -11,13 +11,10 @@ if ! command -v ibus-daemon >/dev/null || [ ! -f /usr/share/ibus/component/anthy
   echo "SKIP: no Japanese input method (ibus, ibus-anthy) on this machine"
   exit 77
 fi
-work=$(mktemp -d)
-cd "$work"
-start_xvfb
+start_session
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 export PATH="/usr/bin:/bin:$PATH" NO_AT_BRIDGE=1  # ibus-anthy runs on Debian's own Python
 
 dbus-daemon --session --nofork --print-address=1 >bus.txt 2>/dev/null &

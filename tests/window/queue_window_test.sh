@@ -3,10 +3,7 @@
 # Usage: queue_window_test.sh QUEUE_PROBE CLOSE_WINDOW
 source "$(dirname "$0")/xvfb_lib.sh"
 probe=$1 close_window=$2
-work=$(mktemp -d)
-cd "$work"
-start_xvfb
-export XDG_RUNTIME_DIR="$work"
+start_session
 
 # Runs the probe in a mode, sends the keys of "$@" with xdotool, and prints what arrived.
 bytes_for() {

@@ -5,10 +5,7 @@
 # Usage: valgrind_session_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW SUPPRESSIONS
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2 close_window=$3 suppressions=$4
-work=$(mktemp -d)
-cd "$work"
-start_xvfb
-export XDG_RUNTIME_DIR="$work"
+start_session
 valgrind --quiet --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --suppressions="$suppressions" --error-exitcode=99 --log-file=valgrind.txt "$program" &
 pid=$!

@@ -25,6 +25,16 @@ start_xvfb() {
   export DISPLAY=":$number"
 }
 
+# Moves into a fresh folder of the test's own, starts Xvfb and gives the programs a runtime
+# folder of their own (where the single-instance lock lives).
+start_session() {
+  work=$(mktemp -d)
+  cd "$work"
+  start_xvfb
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
 # Prints the id of the window that process $1 shows, waiting up to 10 s for it.
 wait_window() {
   local pid=$1 wid=""
