@@ -193,6 +193,10 @@ void PushMinimized(bool minimized) {
   Push({.kind = minimized ? InputEvent::kMinimized : InputEvent::kRestored});
 }
 
+void PushExposed() {
+  Push({.kind = InputEvent::kExposed});
+}
+
 void PushClose() {
   Push({.kind = InputEvent::kClose});
 }

@@ -23,6 +23,7 @@ void PushImeEvent(const ImeEvent& event);  // copied; candidates and all
 void PushFocus(bool focused);
 void PushMinimized(bool minimized);
 void PushClose();
+void PushExposed();  // the window system asks for a repaint
 void SetConversionMode(int mode);
 void SetMouse(int x, int y, int buttons);
 void SetOpenFails(bool fails);

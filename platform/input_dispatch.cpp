@@ -199,8 +199,8 @@ void DispatchInput(const InputEvent& event) {
     case InputEvent::kRestored:
       session.minimized = false;
       break;
-    case InputEvent::kExposed:
-      if (session.open) backend::Show(BackBuffer(), 0, BackBuffer().height);
+    case InputEvent::kExposed:  // the window lost its picture: present the back buffer again
+      if (session.open) ShowBackBuffer(true);
       break;
     case InputEvent::kClose:
       if (session.open) {

@@ -36,6 +36,10 @@ struct Session {
 
 Session& CurrentSession();
 
+// Presents the back buffer without waiting for the next frame: it becomes the front screen and
+// the window shows it, whole or only where it differs from what the window showed.
+void ShowBackBuffer(bool wholePicture);
+
 // Returns once the window is active and not minimised, or has been closed; dispatches the
 // window's events meanwhile, in cycles of about 25 ms.
 void WaitWhileInactive();

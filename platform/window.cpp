@@ -110,31 +110,35 @@ int Pump() {
   return session.open ? 0 : -1;
 }
 
-int Present() {
-  if (!session.initialised) return -1;
-  WaitWhileInactive();
-  if (!session.open) return -1;
+void ShowBackBuffer(bool wholePicture) {
   const Surface& back = BackBuffer();
   Surface& front = FrontScreen();
   // Only the rows that differ from the picture on display are copied and sent to the window:
   // an unchanged frame costs a comparison, not a transfer.
-  const bool frontDrawnOn = TakeFrontScreenChanged();
+  wholePicture = TakeFrontScreenChanged() || wholePicture;
   const size_t rowBytes = static_cast<size_t>(back.width) * sizeof back.pixels[0];
   int firstChanged = -1;
   int endChanged = -1;
   for (int y = 0; y < back.height; ++y) {
     const std::uint32_t* from = &back.pixels[static_cast<size_t>(y) * back.width];
     std::uint32_t* to = &front.pixels[static_cast<size_t>(y) * front.width];
-    if (!frontDrawnOn && std::memcmp(from, to, rowBytes) == 0) continue;
+    if (!wholePicture && std::memcmp(from, to, rowBytes) == 0) continue;
     std::memcpy(to, from, rowBytes);
     if (firstChanged < 0) firstChanged = y;
     endChanged = y + 1;
   }
-  if (frontDrawnOn) {
+  if (wholePicture) {
     firstChanged = 0;
     endChanged = front.height;
   }
   if (firstChanged >= 0) backend::Show(front, firstChanged, endChanged);
+}
+
+int Present() {
+  if (!session.initialised) return -1;
+  WaitWhileInactive();
+  if (!session.open) return -1;
+  ShowBackBuffer(false);
   backend::PaceFrame();
   return 0;
 }

@@ -65,6 +65,23 @@ TEST_F(FrameLoopTest, InactiveWindowStandsStillAndTakesNoInput) {
   EXPECT_EQ(calcState.leftPlayers, 0);
 }
 
+// A repaint asked for in the middle of a frame shows the frame begun so far; the next present
+// must show the whole frame again, also where it equals the frame presented before.
+TEST_F(FrameLoopTest, RepaintInTheMiddleOfAFrameIsMadeGoodByTheNextPresent) {
+  StartPlatform();
+  for (int frame = 0; frame < 2; ++frame) {
+    DrawCalculatorFrame();
+    platform::Present();
+  }
+  platform::Clear();
+  PushExposed();
+  platform::Pump();
+  EXPECT_EQ(CountPixels(ShownPixels(), 245, 5, 372, 34, kBlack), 0) << "the cleared frame so far";
+  UpdateFrame();
+  platform::Present();
+  EXPECT_EQ(ShownPixels(), BackPixels());
+}
+
 TEST_F(FrameLoopTest, MinimisedWindowWaitsAndACloseMeanwhileEndsWithZero) {
   OnPresent([&](int presents) {
     if (presents == 1) PushMinimized(true);
