@@ -17,9 +17,6 @@ export XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 export PATH="/usr/bin:/bin:$PATH" NO_AT_BRIDGE=1  # ibus-anthy runs on Debian's own Python
 
-dbus-daemon --session --nofork --print-address=1 >bus.txt 2>/dev/null &
-for _ in $(seq 100); do [ -s bus.txt ] && break; sleep 0.05; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 bus.txt)
 export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus
 ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
 for _ in $(seq 200); do ibus engine >/dev/null 2>&1 && break; sleep 0.05; done

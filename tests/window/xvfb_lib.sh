@@ -25,14 +25,23 @@ start_xvfb() {
   export DISPLAY=":$number"
 }
 
-# Moves into a fresh folder of the test's own, starts Xvfb and gives the programs a runtime
-# folder of their own (where the single-instance lock lives).
+# Moves into a fresh folder of the test's own, starts Xvfb, and gives the programs a runtime
+# folder (where the single-instance lock lives) and a D-Bus session bus of their own, as a
+# desktop session would: without one, D-Bus would launch a bus for the display by itself.
 start_session() {
   work=$(mktemp -d)
   cd "$work"
   start_xvfb
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  dbus-daemon --session --nofork --print-address=1 >"$work/bus.txt" 2>/dev/null &
+  for _ in $(seq 200); do
+    [ -s "$work/bus.txt" ] && break
+    sleep 0.05
+  done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.txt")
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no D-Bus session bus"
+  export DBUS_SESSION_BUS_ADDRESS
 }
 
 # Prints the id of the window that process $1 shows, waiting up to 10 s for it.
