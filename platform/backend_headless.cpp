@@ -217,9 +217,6 @@ void SetOpenFails(bool fails) {
 void SetClock(int ms) {
   script.clock = ms;
 }
-void AdvanceClock(int ms) {
-  script.clock += ms;
-}
 void OnPresent(std::function<void(int)> hook) {
   script.onPresent = std::move(hook);
 }
@@ -228,9 +225,6 @@ void OnWait(std::function<void()> hook) {
 }
 int PresentCount() {
   return script.presents;
-}
-int PendingEvents() {
-  return static_cast<int>(script.pending.size());
 }
 const std::vector<std::uint32_t>& BackPixels() {
   return BackBuffer().pixels;
@@ -246,10 +240,6 @@ std::uint32_t BackPixel(int x, int y) {
   return BackBuffer().pixels[static_cast<size_t>(y) * BackBuffer().width + x];
 }
 
-std::uint32_t FrontPixel(int x, int y) {
-  return FrontScreen().pixels[static_cast<size_t>(y) * FrontScreen().width + x];
-}
-
 bool TextInputOn() {
   return script.textInput;
 }
@@ -258,8 +248,7 @@ std::string ClipboardUtf8() {
 }
 
 void SetClipboardUtf8(const std::string& text) {
-  script.hasClipboard = true;
-  script.clipboard = text;
+  backend::SetClipboardUtf8(text);
 }
 
 void ClearClipboard() {

@@ -155,10 +155,6 @@ int SetFilterMode(int mode) {
   return 0;
 }
 
-int GetFilterMode() {
-  return state.filterMode;
-}
-
 int SetDrawArea(int left, int top, int right, int bottom) {
   if (right < left || bottom < top) return -1;
   state.drawArea = {left, top, right, bottom};

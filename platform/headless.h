@@ -29,7 +29,6 @@ void SetMouse(int x, int y, int buttons);
 void SetOpenFails(bool fails);
 
 void SetClock(int ms);
-void AdvanceClock(int ms);
 
 // Called after each present with the number of presents so far; may push further events.
 void OnPresent(std::function<void(int presents)> hook);
@@ -37,12 +36,10 @@ void OnPresent(std::function<void(int presents)> hook);
 void OnWait(std::function<void()> hook);
 
 int PresentCount();
-int PendingEvents();
 const std::vector<std::uint32_t>& BackPixels();
 const std::vector<std::uint32_t>& FrontPixels();
 const std::vector<std::uint32_t>& ShownPixels();  // what the window last showed
 std::uint32_t BackPixel(int x, int y);
-std::uint32_t FrontPixel(int x, int y);
 
 bool TextInputOn();
 std::string ClipboardUtf8();

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "platform.h"
@@ -58,15 +56,6 @@ int Log(const char* text) {
   if (text == nullptr) return -1;
   LogUtf8(Cp932ToUtf8(text));
   return 0;
-}
-
-int LogFormat(const char* format, ...) {
-  char buffer[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return Log(buffer);
 }
 
 }  // namespace platform

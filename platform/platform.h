@@ -89,7 +89,6 @@ int IsWindowOpen();
 int SetDrawTarget(int target);
 int GetDrawTarget();
 int SetFilterMode(int mode);
-int GetFilterMode();
 int SetDrawArea(int left, int top, int right, int bottom);
 int GetDrawArea(int* left, int* top, int* right, int* bottom);
 int SetTransparentColor(int r, int g, int b);
@@ -141,6 +140,5 @@ int SetImeCursorRect(int x, int y, int width, int height);
 
 // Log.txt: a line of Shift-JIS text; a trailing line feed is dropped.
 int Log(const char* text);
-int LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform

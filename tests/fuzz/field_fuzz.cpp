@@ -38,6 +38,11 @@ bool StartPlatform() {
   return true;
 }
 
+// One of the handles made so far (there is at least one), chosen by the input.
+int PickHandle(const std::vector<int>& handles, Input& input) {
+  return handles[static_cast<std::size_t>(input.Next()) % handles.size()];
+}
+
 void CheckAll(const std::vector<int>& handles) {
   for (int handle : handles) {
     const InputField* field = FindInputField(handle);
@@ -72,15 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 1:
-        if (!handles.empty())
-          ActivateInputField(handles[static_cast<std::size_t>(input.Next()) % handles.size()]);
+        if (!handles.empty()) ActivateInputField(PickHandle(handles, input));
         break;
       case 2:
         ActivateInputField(-1);
         break;
       case 3:
-        if (!handles.empty())
-          DeleteInputField(handles[static_cast<std::size_t>(input.Next()) % handles.size()]);
+        if (!handles.empty()) DeleteInputField(PickHandle(handles, input));
         break;
       case 4:
         if (input.Next() % 2)
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 6:
         if (!handles.empty()) {
-          int handle = handles[static_cast<std::size_t>(input.Next()) % handles.size()];
+          int handle = PickHandle(handles, input);
           platform::SetDrawArea(0, 0, 1 + input.Next() * 2, 480);
           DrawInputField(input.Next() * 2 - 100, input.Next(), handle);
           platform::SetDrawArea(0, 0, 640, 480);
