@@ -146,6 +146,18 @@ int CharLength(const unsigned char* text, int remaining) {
   return remaining >= 2 && text[1] != 0 ? 2 : 0;
 }
 
+// Calls visit(glyph) for each whole character of the first byteCount bytes of text.
+template <typename Visit>
+void ForEachGlyph(const char* text, int byteCount, Visit visit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (int i = 0; i < byteCount && bytes[i] != 0;) {
+    int length = CharLength(bytes + i, byteCount - i);
+    if (length == 0) break;
+    visit(GlyphFor(bytes + i, length));
+    i += length;
+  }
+}
+
 std::string FindFaceFile(int* index) {
   // A configuration of our own, destroyed after the lookup: only the file's name is kept.
   FcConfig* config = FcInitLoadConfigAndFonts();
@@ -274,30 +286,20 @@ int RefreshFont() {
 
 int TextWidth(const char* text, int byteCount) {
   if (RefreshFont() != 0 || text == nullptr) return 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   int width = 0;
-  for (int i = 0; i < byteCount && bytes[i] != 0;) {
-    int length = CharLength(bytes + i, byteCount - i);
-    if (length == 0) break;
-    width += GlyphFor(bytes + i, length).advance;
-    i += length;
-  }
+  ForEachGlyph(text, byteCount, [&](const Glyph& glyph) { width += glyph.advance; });
   return width;
 }
 
 int DrawTextBytes(int x, int y, const char* text, int byteCount, Color color, Color /*edgeColor*/) {
   // The default font has no edge, so the edge colour is never drawn.
   if (RefreshFont() != 0 || text == nullptr) return -1;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   ClipRect clip = CurrentClip();
   Surface& target = CurrentTarget();
   int baseline = y - font.raise + font.ascent;
   int pen = x;
   bool drawn = false;
-  for (int i = 0; i < byteCount && bytes[i] != 0;) {
-    int length = CharLength(bytes + i, byteCount - i);
-    if (length == 0) break;
-    const Glyph& glyph = GlyphFor(bytes + i, length);
+  ForEachGlyph(text, byteCount, [&](const Glyph& glyph) {
     int originX = pen + glyph.left;
     int originY = baseline - glyph.top;
     for (int gy = 0; gy < glyph.height; ++gy) {
@@ -313,8 +315,7 @@ int DrawTextBytes(int x, int y, const char* text, int byteCount, Color color, Co
       drawn = true;
     }
     pen += glyph.advance;
-    i += length;
-  }
+  });
   if (drawn) NoteTargetDrawn();
   return 0;
 }
