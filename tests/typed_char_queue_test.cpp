@@ -8,7 +8,7 @@
 
 #include "headless_fixture.h"
 #include "number_entry/ime_composition.h"
-#include "platform/input_dispatch.h"
+#include "platform/core/input_dispatch.h"
 
 namespace {
 

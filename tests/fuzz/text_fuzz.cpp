@@ -7,7 +7,7 @@
 
 #include "number_entry/number_prompt.h"
 #include "platform/platform.h"
-#include "platform/text_encoding.h"
+#include "platform/core/text_encoding.h"
 
 namespace {
 

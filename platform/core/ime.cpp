@@ -1,9 +1,9 @@
 // The input method as far as the window system lets the program steer it.
 #include <array>
 
-#include "backend.h"
-#include "platform.h"
-#include "session.h"
+#include "platform/core/backend.h"
+#include "platform/platform.h"
+#include "platform/core/session.h"
 
 namespace platform {
 

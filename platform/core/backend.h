@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "canvas.h"
+#include "platform/core/canvas.h"
 
 namespace platform::backend {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

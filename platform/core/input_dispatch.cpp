@@ -1,11 +1,11 @@
-#include "input_dispatch.h"
+#include "platform/core/input_dispatch.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "backend.h"
-#include "session.h"
-#include "text_encoding.h"
+#include "platform/core/backend.h"
+#include "platform/core/session.h"
+#include "platform/core/text_encoding.h"
 
 namespace platform {
 namespace {

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "backend.h"
-#include "canvas.h"
-#include "font.h"
-#include "input_dispatch.h"
-#include "log.h"
-#include "platform.h"
-#include "session.h"
-#include "text_encoding.h"
+#include "platform/core/backend.h"
+#include "platform/core/canvas.h"
+#include "platform/core/font.h"
+#include "platform/core/input_dispatch.h"
+#include "platform/core/log.h"
+#include "platform/platform.h"
+#include "platform/core/session.h"
+#include "platform/core/text_encoding.h"
 
 namespace platform {
 namespace {
@@ -55,7 +55,10 @@ int Init() {
   LogUtf8("start: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
-  StartLoadingDefaultFontFace();
+  if (StartLoadingDefaultFontFace() != 0) {
+    StopLog();
+    return -1;
+  }
   if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
     UnloadDefaultFont();
     backend::Release();

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "platform/core/canvas.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform.h"
-#include "session.h"
+#include "platform/platform.h"
+#include "platform/core/session.h"
 
 namespace platform {
 namespace {

@@ -5,10 +5,10 @@
 #include <deque>
 #include <memory>
 
-#include "backend.h"
-#include "headless.h"
-#include "input_dispatch.h"
-#include "session.h"
+#include "platform/core/backend.h"
+#include "platform/headless.h"
+#include "platform/core/input_dispatch.h"
+#include "platform/core/session.h"
 
 namespace platform {
 namespace {

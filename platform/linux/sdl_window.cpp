@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backend.h"
-#include "input_dispatch.h"
-#include "log.h"
-#include "session.h"
-#include "single_instance.h"
+#include "platform/core/backend.h"
+#include "platform/core/input_dispatch.h"
+#include "platform/core/log.h"
+#include "platform/core/session.h"
+#include "platform/linux/single_instance.h"
 
 namespace platform::backend {
 namespace {

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "backend.h"
-#include "platform.h"
-#include "session.h"
-#include "text_encoding.h"
+#include "platform/core/backend.h"
+#include "platform/platform.h"
+#include "platform/core/session.h"
+#include "platform/core/text_encoding.h"
 
 namespace platform {
 namespace {

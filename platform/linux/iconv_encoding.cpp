@@ -1,11 +1,12 @@
-#include "text_encoding.h"
+// Code page 932 through the C library's iconv.
+#include "platform/core/text_encoding.h"
 
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -99,13 +100,9 @@ std::int32_t Cp932CharToCodePoint(std::string_view character) {
   return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (b[3] << 24));
 }
 
+// The program's code page is always 932 here.
 bool CodePageLeadsWithEveryHighByte() {
   return false;
-}
-
-int IsLeadByte(unsigned char byte) {
-  if (CodePageLeadsWithEveryHighByte()) return byte >= 0x80;
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
 }  // namespace platform
