@@ -26,13 +26,15 @@ void PushClose();
 void PushExposed();  // the window system asks for a repaint
 void SetConversionMode(int mode);
 void SetMouse(int x, int y, int buttons);
+// Moves the pointer and sends a press and a release of the buttons at once, as a tap does.
+void PushClick(int x, int y, int buttons);
 void SetOpenFails(bool fails);
 
 void SetClock(int ms);
 
 // Called after each present with the number of presents so far; may push further events.
 void OnPresent(std::function<void(int presents)> hook);
-// Called in each ~25 ms cycle of a wait for activation; may push further events.
+// Called in each wait for activation (a wait moves the clock by 25 ms); may push further events.
 void OnWait(std::function<void()> hook);
 
 int PresentCount();

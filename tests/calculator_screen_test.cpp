@@ -203,6 +203,25 @@ TEST_F(CounterBoxTest, HeldButtonCountsOnceAndHidesTheOutlinesUntilReleased) {
   EXPECT_EQ(calcState.leftPlayers, 2);
 }
 
+// Press and release within one frame, as a touchpad tap or a tool's click sends them.
+TEST_F(CounterBoxTest, ClickShorterThanAFrameCountsOnce) {
+  for (int tap = 1; tap <= 3; ++tap) {
+    platform::headless::PushClick(230, 350, 1);
+    DrawCalculatorFrame();
+    EXPECT_EQ(calcState.leftPlayers, tap);
+    DrawCalculatorFrame();  // nothing held any more: the latch opens
+    EXPECT_EQ(calcState.leftPlayers, tap);
+    EXPECT_EQ(BackPixel(213, 340), kOutlineGreen);
+  }
+  platform::headless::PushClick(400, 350, 1);
+  DrawCalculatorFrame();
+  EXPECT_EQ(calcState.leftPlayers, 2);
+  platform::headless::PushClick(400, 350, 2);  // a right-button tap counts nothing
+  DrawCalculatorFrame();
+  DrawCalculatorFrame();
+  EXPECT_EQ(calcState.leftPlayers, 2);
+}
+
 TEST_F(CounterBoxTest, MovingOntoABoxWithTheButtonHeldCountsOnce) {
   Frame(100, 100, 1);
   Frame(300, 350, 1);

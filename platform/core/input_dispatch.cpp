@@ -177,6 +177,9 @@ void DispatchInput(const InputEvent& event) {
     case InputEvent::kKeyUp:
       session.keys[static_cast<size_t>(event.key & 255)] = 0;
       break;
+    case InputEvent::kMouseDown:
+      session.buttonsPressed |= event.key;
+      break;
     case InputEvent::kText:
       for (char byte : Utf8ToCp932(event.text)) SendCharacter(static_cast<unsigned char>(byte));
       break;
@@ -191,6 +194,7 @@ void DispatchInput(const InputEvent& event) {
       break;
     case InputEvent::kFocusLost:
       session.active = false;
+      session.buttonsPressed = 0;
       session.keys.fill(0);  // key-ups go to the window that has the focus now
       break;
     case InputEvent::kMinimized:

@@ -15,6 +15,7 @@ struct InputEvent {
   enum Kind {
     kKeyDown,
     kKeyUp,
+    kMouseDown,  // key: the button's bit (1 left, 2 right, 4 middle, ...)
     kText,     // committed text, UTF-8
     kEditing,  // the input method's composition, UTF-8; empty ends it
     kFocusGained,

@@ -94,7 +94,7 @@ int IsWindowOpen() {
 }
 
 void WaitWhileInactive() {
-  while (session.open && (!session.active || session.minimized)) backend::WaitEvents(25);
+  while (session.open && (!session.active || session.minimized)) backend::WaitEvents();
 }
 
 int Pump() {
@@ -166,8 +166,13 @@ int MousePosition(int* x, int* y) {
   return 0;
 }
 
+// A press shorter than a frame (a tap, a click sent by a tool) is over before the frame asks;
+// it still counts as held once, at the next query.
 int MouseButtons() {
-  return session.initialised ? backend::MouseButtons() : 0;
+  if (!session.initialised) return 0;
+  int buttons = backend::MouseButtons() | session.buttonsPressed;
+  session.buttonsPressed = 0;
+  return buttons;
 }
 
 int Millis() {

@@ -76,10 +76,11 @@ void PollEventsForQuery() {
   PollEvents();
 }
 
-void WaitEvents(int timeoutMs) {
+void WaitEvents() {
+  constexpr int kWaitMs = 25;
   if (script.pending.empty() && script.onWait) script.onWait();
   if (script.pending.empty()) {
-    script.clock += timeoutMs;
+    script.clock += kWaitMs;
     if (++script.idleCycles > kIdleCyclesBeforeGivingUp) {
       std::fprintf(stderr, "headless: waiting for activation, and the script sends nothing\n");
       std::abort();
@@ -209,6 +210,12 @@ void SetMouse(int x, int y, int buttons) {
   script.mouseX = x;
   script.mouseY = y;
   script.buttons = buttons;
+}
+
+void PushClick(int x, int y, int buttons) {
+  script.mouseX = x;
+  script.mouseY = y;
+  Push({.kind = InputEvent::kMouseDown, .key = buttons});
 }
 
 void SetOpenFails(bool fails) {

@@ -162,6 +162,21 @@ int ModsFrom(Uint16 mod) {
   return mods;
 }
 
+// SDL numbers the buttons left 1, middle 2, right 3, then the extra ones; the program's bits
+// are left 1, right 2, middle 4, then the extra ones.
+int ButtonBit(int sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 1 << (sdlButton - 1);
+  }
+}
+
 void Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -174,6 +189,10 @@ void Translate(const SDL_Event& e) {
       if (event.key != 0) DispatchInput(event);
       break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button >= 1 && e.button.button <= 8)
+        DispatchInput({.kind = InputEvent::kMouseDown, .key = ButtonBit(e.button.button)});
+      break;
     case SDL_TEXTINPUT:
       DispatchInput({.kind = InputEvent::kText, .text = e.text.text});
       break;
@@ -327,10 +346,12 @@ void PollEventsForQuery() {
   PollEvents();
 }
 
-void WaitEvents(int timeoutMs) {
+// No timeout: activation, closing and repaints all arrive as events, so a window in the
+// background costs no wake-ups.
+void WaitEvents() {
   if (!videoStarted) return;
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+  if (SDL_WaitEvent(&event)) {
     Translate(event);
     PollEvents();
   }
