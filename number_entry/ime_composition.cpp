@@ -26,6 +26,8 @@ void ClearCompositionString() {
 void DropCandidates() {
   imeComposition.hasCandidates = false;
   imeComposition.candidates.clear();
+  imeComposition.firstCandidate = 0;
+  imeComposition.candidateCount = 0;
   imeComposition.selectedCandidate = 0;
 }
 
@@ -73,16 +75,21 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
   const int fs = FieldFontSize();
   const int a = fs / 3;
   const int b = fs / 2;
-  const int count = static_cast<int>(imeComposition.candidates.size());
+  const int count = imeComposition.candidateCount;
   const int selected = imeComposition.selectedCandidate;
   const int pageStart = selected / pageSize * pageSize;
-  const int rows = std::min(pageSize, count - pageStart);
+  // The rows of the page whose texts the input method gave (some give only their own page).
+  const int firstKnown = imeComposition.firstCandidate;
+  const int endKnown = firstKnown + static_cast<int>(imeComposition.candidates.size());
+  const int firstRow = std::max(pageStart, firstKnown);
+  const int endRow = std::min({pageStart + pageSize, count, endKnown});
+  const int rows = std::max(0, endRow - firstRow);
   std::vector<std::string> lines;
   int widest = 0;
   char buffer[2048];
-  for (int row = 0; row < rows; ++row) {
-    std::snprintf(buffer, sizeof buffer, "%d:%s", row + 1,
-                  imeComposition.candidates[static_cast<size_t>(pageStart + row)].c_str());
+  for (int index = firstRow; index < endRow; ++index) {
+    std::snprintf(buffer, sizeof buffer, "%d:%s", index - pageStart + 1,
+                  imeComposition.candidates[static_cast<size_t>(index - firstKnown)].c_str());
     lines.emplace_back(buffer);
     widest = std::max(widest, platform::TextWidth(buffer, static_cast<int>(lines.back().size())));
   }
@@ -109,7 +116,7 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
   DrawWrappedBox(left, top, right, bottom, fieldStyle.candidateBackColor);
   platform::DrawBox(left, top, right, bottom, fieldStyle.candidateFrameColor, 0);
   for (int row = 0; row < rows; ++row) {
-    bool isSelected = pageStart + row == selected;
+    bool isSelected = firstRow + row == selected;
     DrawWrappedText(left + a, top + a + fs * row, lines[static_cast<size_t>(row)].c_str(),
                     static_cast<int>(lines[static_cast<size_t>(row)].size()),
                     isSelected ? fieldStyle.convertingColor : fieldStyle.textColor,
@@ -118,6 +125,8 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
   DrawWrappedText(left + a + widest - counterWidth, top + a + fs * rows, counter,
                   static_cast<int>(std::strlen(counter)), fieldStyle.textColor,
                   fieldStyle.textEdgeColor);
+  // So that the input method's paging keys move by the pages drawn here.
+  platform::SetImeCandidatePage(pageSize, pageStart);
 }
 
 }  // namespace
@@ -137,6 +146,7 @@ int SetImeEnabled(int flag) {
     DropCandidates();
     ClearCompositionString();
     imeComposition.composing = 0;
+    imeComposition.restorePending = 0;
     imeOpen = 0;  // with the input method off no composition can be under way
   }
   return 0;
@@ -154,8 +164,8 @@ void RunImeRestoreStep() {
   imeComposition.restorePending = 0;
   if (!platform::IsWindowOpen()) return;
   // The input method kept or committed its composition while the window was inactive: start
-  // it afresh, so that the mirror and the input method agree again.
-  imeComposition.savedComposition = imeComposition.compositionString;
+  // it afresh, so that the mirror and the input method agree again. Cancelling ends the
+  // composition in the mirror too.
   ClearCompositionString();
   platform::CancelImeComposition();
   platform::SetImeAvailable(0);
@@ -194,10 +204,16 @@ void OnImeMessage(const platform::ImeEvent& event) {
       DropCandidates();
       if (event.candidateCount > 0) {
         imeComposition.candidates.assign(event.candidates, event.candidates + event.candidateCount);
+        imeComposition.firstCandidate = std::max(0, event.firstCandidate);
+        imeComposition.candidateCount =
+            std::max(event.totalCandidates, imeComposition.firstCandidate + event.candidateCount);
         imeComposition.selectedCandidate =
-            std::clamp(event.selectedCandidate, 0, event.candidateCount - 1);
+            std::clamp(event.selectedCandidate, 0, imeComposition.candidateCount - 1);
         imeComposition.hasCandidates = true;
       }
+      break;
+    case platform::ImeEvent::kOpenStatus:
+      imeOpen = event.open != 0;
       break;
   }
 }

@@ -17,11 +17,12 @@ struct ImeComposition {
   std::array<unsigned char, 1024> attributes;  // one per byte; 1 marks the clause being converted
   int attributeCount;
   bool hasCandidates;
-  std::vector<std::string> candidates;
-  int selectedCandidate;
+  std::vector<std::string> candidates;  // the texts known, from firstCandidate on
+  int firstCandidate;                   // index in the whole list of candidates[0]
+  int candidateCount;                   // the whole list, known texts or not
+  int selectedCandidate;                // index in the whole list
   int composing;
   int restorePending;
-  std::array<char, 1024> savedComposition;
 };
 
 extern int imeEnabled;

@@ -50,7 +50,7 @@ constexpr int kDelete = 0xD3;
 
 // What the input method reports, turned into the program's encoding. Offsets count bytes.
 struct ImeEvent {
-  enum Kind { kStartComposition, kComposition, kEndComposition, kCandidates };
+  enum Kind { kStartComposition, kComposition, kEndComposition, kCandidates, kOpenStatus };
   Kind kind = kComposition;
   const char* text = "";         // composition string (kComposition)
   int cursorBytes = 0;           // composition cursor
@@ -58,9 +58,14 @@ struct ImeEvent {
   int clauseCount = 0;
   const unsigned char* attributes = nullptr;  // one per byte; 1 = being converted
   int attributeCount = 0;
-  const char* const* candidates = nullptr;  // kCandidates: none when count is 0
+  // kCandidates: the texts of candidates firstCandidate to firstCandidate + candidateCount - 1
+  // of a list of totalCandidates (0: just those given); no list when candidateCount is 0.
+  const char* const* candidates = nullptr;
   int candidateCount = 0;
-  int selectedCandidate = 0;
+  int selectedCandidate = 0;  // its index in the whole list
+  int firstCandidate = 0;
+  int totalCandidates = 0;
+  int open = 0;  // kOpenStatus: 1 while the input method is open (converting)
 };
 
 // What the platform hands to the program's own code while it dispatches window messages.
@@ -137,6 +142,8 @@ int SetImeAvailable(int enabled);  // lets the input method compose for the wind
 int CancelImeComposition();
 int ImeConversionMode();
 int SetImeCursorRect(int x, int y, int width, int height);
+// Asks the input method to page its candidates by pageSize, with the page at pageStart shown.
+int SetImeCandidatePage(int pageSize, int pageStart);
 
 // Log.txt: a line of Shift-JIS text; a trailing line feed is dropped.
 int Log(const char* text);

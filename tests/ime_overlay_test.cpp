@@ -36,7 +36,10 @@ class ImeOverlayTest : public HeadlessTest {
     platform::Pump();
   }
 
-  void ShowCandidates(const std::vector<std::string>& texts, int selected) {
+  // first and total: where the texts stand in a longer list, for input methods that give only
+  // their current page.
+  void ShowCandidates(const std::vector<std::string>& texts, int selected, int first = 0,
+                      int total = 0) {
     std::vector<const char*> pointers;
     for (const auto& text : texts) pointers.push_back(text.c_str());
     platform::ImeEvent event;
@@ -44,6 +47,8 @@ class ImeOverlayTest : public HeadlessTest {
     event.candidates = pointers.data();
     event.candidateCount = static_cast<int>(pointers.size());
     event.selectedCandidate = selected;
+    event.firstCandidate = first;
+    event.totalCandidates = total;
     PushImeEvent(event);
     platform::Pump();
   }
@@ -257,6 +262,60 @@ TEST_F(ImeOverlayTest, CandidateBoxShowsThePageOfTheSelectedCandidateAndItsCount
   EXPECT_EQ(CountPixels(BackPixels(), 110, 318, 125, 349, kWhite), 0);
 }
 
+TEST_F(ImeOverlayTest, CandidateBoxOfAnInputMethodThatGivesOnlyItsPageShowsTheRowsItKnows) {
+  Compose("\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93", 0, 3);
+  std::vector<std::string> page;  // candidates 10 to 18 of 38, the twelfth selected
+  for (int i = 10; i <= 18; ++i) page.push_back("c" + std::to_string(i));
+  ShowCandidates(page, 11, 9, 38);
+  DrawImeComposition(100, 100, 5);
+  // The page of five from candidate 11 on; the counter "12/38" is the widest row.
+  const char* rows[] = {"1:c11", "2:c12", "3:c13", "4:c14", "5:c15"};
+  for (int row = 0; row < 5; ++row) {
+    std::uint32_t color = row == 1 ? kRed : kWhite;
+    EXPECT_TRUE(ShowsText(110, 158 + 32 * row, 189, 189 + 32 * row, rows[row], color, kBlack))
+        << rows[row];
+  }
+  EXPECT_TRUE(ShowsText(110, 318, 189, 349, "12/38", kWhite, kBlack));
+  // Selected near the end of the known texts: only the known rows of its page (16 to 18).
+  ShowCandidates(page, 16, 9, 38);
+  platform::Clear();
+  DrawImeComposition(100, 100, 5);
+  EXPECT_TRUE(ShowsText(110, 158, 189, 189, "1:c16", kWhite, kBlack));
+  EXPECT_TRUE(ShowsText(110, 190, 189, 221, "2:c17", kRed, kBlack));
+  EXPECT_TRUE(ShowsText(110, 222, 189, 253, "3:c18", kWhite, kBlack));
+  EXPECT_TRUE(ShowsText(110, 254, 189, 285, "17/38", kWhite, kBlack));
+  EXPECT_EQ(CountPixels(BackPixels(), 110, 286, 189, 317, kWhite), 0);
+}
+
+TEST_F(ImeOverlayTest, CancellingEndsTheCompositionInTheMirrorAndTheModeName) {
+  Compose("\xE3\x81\x82", 1, -1);
+  ASSERT_EQ(imeOpen, 1);
+  ::CancelImeComposition();
+  EXPECT_EQ(imeOpen, 0);
+  EXPECT_EQ(imeComposition.composing, 0);
+  platform::Clear();
+  DrawImeModeName(640, 480);
+  EXPECT_EQ(CountPixels(BackPixels(), 0, 0, 639, 479, kModeYellow), 0);
+  // The next composition starts afresh and names its mode again.
+  Compose("\xE3\x81\x84", 1, -1);
+  EXPECT_EQ(imeOpen, 1);
+  DrawImeModeName(640, 480);
+  EXPECT_GT(CountPixels(BackPixels(), 0, 0, 639, 479, kModeYellow), 0);
+  // An input method that reports its open status directly.
+  platform::ImeEvent closed;
+  closed.kind = platform::ImeEvent::kOpenStatus;
+  PushImeEvent(closed);
+  platform::Pump();
+  EXPECT_EQ(imeOpen, 0);
+}
+
+TEST_F(ImeOverlayTest, DisablingTheInputMethodDropsAPendingRestore) {
+  Compose("\xE3\x81\x82", 1, -1);
+  imeComposition.restorePending = 1;
+  SetImeEnabled(0);
+  EXPECT_EQ(imeComposition.restorePending, 0);
+}
+
 TEST_F(ImeOverlayTest, CandidateBoxGoesAboveOrAgainstTheBottomOrLeftOfTheRightEdge) {
   Compose("\xE3\x81\x82", 0, 1);
   ShowCandidates(TwelveCandidates(), 0);
@@ -322,7 +381,6 @@ TEST_F(ImeOverlayTest, ReactivatedWindowStartsAPendingCompositionAfresh) {
   PushFocus(true);
   platform::Pump();
   EXPECT_EQ(imeComposition.restorePending, 0) << "run by the pump's edit step";
-  EXPECT_STREQ(imeComposition.savedComposition.data(), "\x82\xa0");
   EXPECT_STREQ(imeComposition.compositionString.data(), "");
   EXPECT_EQ(imeOpen, 0);
   EXPECT_TRUE(TextInputOn());

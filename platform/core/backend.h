@@ -25,5 +25,6 @@ bool SetClipboardUtf8(const std::string& text);
 void SetTextInput(bool on);
 void ClearComposition();
 void SetTextInputRect(int x, int y, int width, int height);
+void SetCandidatePage(int pageSize, int pageStart);  // where the input method takes the hint
 
 }  // namespace platform::backend

@@ -16,22 +16,32 @@ int SetImeAvailable(int enabled) {
   return 0;
 }
 
+// The input method drops its composition; the program hears of its end as from the input
+// method itself.
 int CancelImeComposition() {
   Session& session = CurrentSession();
   if (!session.open) return -1;
   backend::ClearComposition();
-  session.composing = false;
+  if (session.composing) {
+    session.composing = false;
+    if (session.hooks.ime) session.hooks.ime({.kind = ImeEvent::kEndComposition});
+  }
   return 0;
 }
 
-// SDL does not report the conversion mode; where no backend knows it, a composition under way
-// means that the Japanese input method is on, and it composes in hiragana.
+// The mode is asked for only while the input method is open. Where the backend does not report
+// it, an open Japanese input method composes in hiragana.
 int ImeConversionMode() {
   constexpr int kNative = 0x01;
   constexpr int kFullShape = 0x08;
   const Session& session = CurrentSession();
-  if (session.conversionMode >= 0) return session.conversionMode;
-  return session.composing ? kNative | kFullShape : 0;
+  return session.conversionMode >= 0 ? session.conversionMode : kNative | kFullShape;
+}
+
+int SetImeCandidatePage(int pageSize, int pageStart) {
+  if (!CurrentSession().open || pageSize <= 0 || pageStart < 0) return -1;
+  backend::SetCandidatePage(pageSize, pageStart);
+  return 0;
 }
 
 int SetImeCursorRect(int x, int y, int width, int height) {

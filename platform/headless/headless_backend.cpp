@@ -134,6 +134,7 @@ void SetTextInput(bool on) {
 }
 void ClearComposition() {}
 void SetTextInputRect(int, int, int, int) {}
+void SetCandidatePage(int, int) {}
 
 }  // namespace backend
 

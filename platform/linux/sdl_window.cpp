@@ -462,4 +462,6 @@ void SetTextInputRect(int x, int y, int width, int height) {
   SDL_SetTextInputRect(&rect);
 }
 
+void SetCandidatePage(int, int) {}  // SDL's text input has no such hint
+
 }  // namespace platform::backend
