@@ -56,7 +56,7 @@ int VirtualKeyFor(int scanCode) {
 // The control character that Windows sends for a key, or -1. Of the Ctrl combinations only
 // those that the field uses give one.
 int ControlCharacterFor(const InputEvent& event) {
-  if (event.mods & kModAlt) return -1;
+  if (event.mods & (kModAlt | kModImeProcessed)) return -1;
   bool ctrl = event.mods & kModCtrl;
   switch (event.key) {
     case key::kBackspace:
@@ -93,7 +93,7 @@ int ControlCharacterFor(const InputEvent& event) {
 // since their shifted character depends on the layout.
 int PlainCharacterFor(const InputEvent& event) {
   int c = event.keyChar;
-  if (c < 32 || c > 126 || (event.mods & (kModCtrl | kModAlt))) return -1;
+  if (c < 32 || c > 126 || (event.mods & (kModCtrl | kModAlt | kModImeProcessed))) return -1;
   bool shift = event.mods & kModShift;
   if (c >= 'a' && c <= 'z') return shift != bool(event.mods & kModCaps) ? c - 32 : c;
   return shift ? -1 : c;
@@ -163,12 +163,23 @@ void DispatchComposition(const InputEvent& event) {
 
 }  // namespace
 
+void DispatchIme(const ImeEvent& event) {
+  Session& session = CurrentSession();
+  if (event.kind == ImeEvent::kStartComposition) session.composing = true;
+  if (event.kind == ImeEvent::kEndComposition) session.composing = false;
+  SendIme(event);
+}
+
 void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
   switch (event.kind) {
     case InputEvent::kKeyDown: {
       session.keys[static_cast<size_t>(event.key & 255)] = 1;
-      if (session.hooks.keyDown) session.hooks.keyDown(VirtualKeyFor(event.key));
+      if (session.hooks.keyDown) {
+        constexpr int kProcessKey = 0xE5;  // what Windows sends for a key the input method took
+        session.hooks.keyDown(event.mods & kModImeProcessed ? kProcessKey
+                                                             : VirtualKeyFor(event.key));
+      }
       int c = ControlCharacterFor(event);
       if (c < 0 && !session.textInput) c = PlainCharacterFor(event);
       if (c >= 0) SendCharacter(c);

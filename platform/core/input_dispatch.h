@@ -4,12 +4,16 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 constexpr int kModShift = 1;
 constexpr int kModCtrl = 2;
 constexpr int kModAlt = 4;
 constexpr int kModCaps = 8;
+// The input method took the key (Windows' VK_PROCESSKEY): it is held, but types nothing.
+constexpr int kModImeProcessed = 16;
 
 struct InputEvent {
   enum Kind {
@@ -35,5 +39,9 @@ struct InputEvent {
 };
 
 void DispatchInput(const InputEvent& event);
+
+// An input method that reports whole compositions (clauses, attributes, candidates, open
+// status) hands them over as they are; the platform keeps track of whether one is under way.
+void DispatchIme(const ImeEvent& event);
 
 }  // namespace platform
