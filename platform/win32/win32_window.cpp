@@ -26,7 +26,8 @@ namespace platform::backend {
 namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
+// No sunken client edge: the client area is the picture alone, as on the other platforms.
+constexpr DWORD kExStyle = WS_EX_WINDOWEDGE;
 constexpr WPARAM kScreenSaveCommand = 0xF140;
 constexpr WPARAM kMonitorPowerCommand = 0xF170;
 

@@ -1,1 +1,82 @@
-#!/bin/sh
+#!/usr/bin/env bash
+# tokinura.exe under Wine on a virtual X server, driven by real X events, checked by
+# screenshots against the headless frames: caption, client area, the first screens, the
+# operator's whole job, the clipboard both ways, every way of ending it, a second copy.
+# Usage: wine_window_test.sh TOKINURA_EXE RENDER_REFERENCE CLOSE_WINDOW
+source "$(dirname "$0")/../window/xvfb_lib.sh"
+source "$(dirname "$0")/wine_lib.sh"
+program=$(realpath "$1") render_reference=$(realpath "$2") close_window=$(realpath "$3")
+for tool in "$render_reference" "$close_window"; do
+  [ -x "$tool" ] || fail "$tool is missing: build the dev preset first (scripts/build dev)"
+done
+command -v wine >/dev/null || fail "no wine: run scripts/install-deps"
+start_wine
+
+wine "$program" &
+pid=$!
+wid=$(wait_wine_window)
+xdotool windowfocus --sync "$wid"
+[ "$(xdotool getwindowname "$wid")" = トキヌラ ] || fail "caption: $(xdotool getwindowname "$wid")"
+geometry=$(xwininfo -id "$wid")
+grep -q 'Width: 640$' <<<"$geometry" || fail "width: $geometry"
+grep -q 'Height: 480$' <<<"$geometry" || fail "height: $geometry"
+grep -aq 'font: .*IPAGothic' Log.txt || fail "the face is not logged or not IPAGothic"
+expect_screen start 0 0 0
+
+# The operator's job: a total of 137, 4 teams, three people gone: 33 a team.
+hold_keys a k space
+type_and_enter 137
+expect_screen total 137 0 0
+hold_keys 2
+type_and_enter 4
+expect_screen teams 137 4 0
+xdotool mousemove --window "$wid" 230 350 click --repeat 3 --delay 150 1
+expect_screen three_left 137 4 3
+
+# A second copy: -1, no second window, the first goes on.
+code=0
+timeout 60 wine "$program" || code=$?
+[ "$code" = 255 ] || fail "second copy ended with $code"
+[ "$(xdotool search --onlyvisible --name '^トキヌラ$' | wc -l)" = 1 ] || fail "a second window opened"
+kill -0 $pid || fail "the first copy ended"
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool mousemove --window "$wid" 600 450 click 1  # a click makes the window active again
+sleep 0.3
+
+# The clipboard against the X clipboard, both ways, while the program runs.
+hold_keys a k space
+xdotool type --delay 60 1234
+xdotool keydown shift
+sleep 0.1
+xdotool key Home
+sleep 0.1
+xdotool keyup shift
+xdotool key ctrl+c
+sleep 0.3
+copied=$(timeout 5 xclip -o -selection clipboard)
+[ "$copied" = 1234 ] || fail "the X clipboard holds '$copied'"
+xdotool key Return
+sleep 0.3
+printf 5678 | xclip -i -selection clipboard -quiet 2>/dev/null &
+sleep 0.3
+hold_keys a k space
+xdotool key ctrl+v
+sleep 0.3
+xdotool key Return
+expect_screen pasted 5678 4 3
+
+# Escape ends it with 0; the log's lines end CR LF.
+hold_keys Escape
+wait_wine_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
+if LC_ALL=C grep -avqE $'^[0-9]+:.*\r$' Log.txt; then fail "log lines: $(cat -A Log.txt)"; fi
+
+# The close button ends it with 0.
+wine "$program" &
+pid=$!
+wid=$(wait_wine_window)
+"$close_window" "$wid"
+wait_wine_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "close button: exit code $EXIT_CODE"
+
+echo "tokinura.exe under Wine: 1 passed, 0 failed"
