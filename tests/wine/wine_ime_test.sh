@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A composition through a real Japanese input method under Wine: IBus's XIM server with Anthy,
+# a Japanese locale; Wine turns it into IMM32 messages. In the number prompt the program draws
+# the composition itself, black on yellow at the field's cursor; committed full-width digits
+# are dropped and half-width ones taken.
+# Usage: wine_ime_test.sh TOKINURA_EXE RENDER_REFERENCE
+source "$(dirname "$0")/../window/xvfb_lib.sh"
+source "$(dirname "$0")/wine_lib.sh"
+program=$(realpath "$1") render_reference=$(realpath "$2")
+[ -x "$render_reference" ] || fail "$render_reference is missing: build the dev preset first"
+if ! command -v ibus-daemon >/dev/null || [ ! -f /usr/share/ibus/component/anthy.xml ] ||
+  [ ! -d /usr/share/i18n/locales ]; then
+  echo "SKIP: no Japanese input method (ibus, ibus-anthy) or no locale sources on this machine"
+  exit 77
+fi
+
+# A Japanese locale of the test's own, so that Wine's thread locale is Japanese.
+locales=$(mktemp -d)
+localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" 2>/dev/null || true
+[ -d "$locales/ja_JP.UTF-8" ] || fail "the Japanese locale cannot be built"
+export LOCPATH=$locales LANG=ja_JP.UTF-8
+start_wine
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+# The input method on a D-Bus session bus of its own; Wine itself stays off D-Bus.
+dbus-daemon --session --nofork --print-address=1 >bus.txt 2>/dev/null &
+for _ in $(seq 200); do [ -s bus.txt ] && break; sleep 0.05; done
+ibus_bus=$(head -n1 bus.txt)
+[ -n "$ibus_bus" ] || fail "no D-Bus session bus for the input method"
+ibus_env=(env DBUS_SESSION_BUS_ADDRESS="$ibus_bus" PATH="/usr/bin:/bin" NO_AT_BRIDGE=1)
+"${ibus_env[@]}" ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
+for _ in $(seq 200); do "${ibus_env[@]}" ibus engine >/dev/null 2>&1 && break; sleep 0.05; done
+"${ibus_env[@]}" ibus engine anthy 2>/dev/null || true
+[ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" = anthy ] ||
+  { echo "SKIP: the Anthy engine does not start here"; exit 77; }
+export XMODIFIERS=@im=ibus
+
+count_color() {
+  local image=$1 x=$2 y=$3 w=$4 h=$5 color=$6
+  convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$color" \
+    -fill white -opaque "$color" -format '%[fx:round(mean*w*h)]' info:
+}
+
+wine "$program" &
+pid=$!
+wid=$(wait_wine_window)
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+hold_keys 2
+sleep 1  # the entry enables the input method for the window
+compose_one() {
+  xdotool windowfocus --sync "$wid"
+  xdotool type --delay 80 1
+  sleep 0.5
+  xdotool mousemove --window "$wid" 600 450
+  sleep 0.3
+  xwd -silent -id "$wid" | convert xwd:- composing.png
+  yellow=$(count_color composing.png 300 200 32 32 '#FFFF00')
+  black=$(count_color composing.png 300 200 32 32 '#000000')
+}
+xdotool key ctrl+j  # Anthy starts in Latin mode: hiragana
+sleep 0.5
+compose_one
+[ "$yellow" -gt 500 ] && [ "$black" -gt 20 ] ||
+  fail "no composition black on yellow at the field's cursor ($yellow yellow, $black black)"
+xdotool key Return  # commits the full-width 1, which the field drops
+sleep 0.3
+"${ibus_env[@]}" ibus engine xkb:us::eng
+sleep 0.3
+type_and_enter 3
+expect_screen entered 0 3 0
+hold_keys Escape
+wait_wine_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+echo "input method under Wine: 1 passed, 0 failed"
