@@ -228,10 +228,21 @@ TEST_F(TextFieldTest, PastedControlCharactersAreTextNotKeys) {
   SetClipboardUtf8(
       "a\x16"
       "b\x08\x1b\x0d"
-      "c\x03\x18");  // Ctrl+V, Backspace, Escape, Enter, ...
+      "c\x03\x18\x7f");  // Ctrl+V, Backspace, Escape, Enter, ..., DEL
   Type(std::string(1, kPaste));
   EXPECT_EQ(Text(handle), "abc");
   EXPECT_EQ(GetInputFieldState(handle), 0);
+}
+
+// A paste longer than the queue: the character that fits only by its lead byte is left out
+// whole, so the Enter typed next still ends the field.
+TEST_F(TextFieldTest, LongPasteNeverSplitsACharacter) {
+  int handle = MakeActiveField(2000, 0);
+  SetClipboardUtf8(std::string(1023, 'a') + "\xE3\x81\x82" + "b");
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), std::string(1023, 'a') + "b");
+  Type(std::string(1, kEnter));
+  EXPECT_EQ(GetInputFieldState(handle), 1);
 }
 
 TEST_F(TextFieldTest, PasteDropsLineBreaksAndPassesTheFilters) {
