@@ -159,6 +159,7 @@ int ModsFrom(Uint16 mod) {
   if (mod & KMOD_CTRL) mods |= kModCtrl;
   if (mod & KMOD_ALT) mods |= kModAlt;
   if (mod & KMOD_CAPS) mods |= kModCaps;
+  if (mod & KMOD_NUM) mods |= kModNum;
   return mods;
 }
 
