@@ -68,6 +68,8 @@ struct EditCase {
   std::vector<Step> steps;
   std::string text;
   int cursor;
+  int singleByteOnly = 0;
+  int doubleByteOnly = 0;
 };
 
 void PrintTo(const EditCase& c, std::ostream* out) {
@@ -78,7 +80,8 @@ class EditTest : public TextFieldTest, public ::testing::WithParamInterface<Edit
 
 TEST_P(EditTest, KeySequenceGivesTextAndCursor) {
   const EditCase& c = GetParam();
-  int handle = MakeActiveField(c.maxLength, c.numericOnly);
+  int handle = MakeInputField(c.maxLength, 0, c.singleByteOnly, c.numericOnly, c.doubleByteOnly);
+  ASSERT_EQ(ActivateInputField(handle), 0);
   for (const Step& step : c.steps) Type(step.bytes, step.shift);
   EXPECT_EQ(Text(handle), c.text);
   EXPECT_EQ(Cursor(handle), c.cursor);
@@ -159,6 +162,23 @@ INSTANTIATE_TEST_SUITE_P(
             "1x2",
             2},
         EditCase{"TwoByteCharacterMakesRoomInAFullField", 3, 0, {{A + "1"}, {I}}, I, 2},
+        // Half-width katakana (0xB1) is one byte; the kanji's second byte looks like a lead byte.
+        EditCase{"HalfWidthOnlyDropsTwoByteCharacters",
+                 10,
+                 0,
+                 {{"a" + A + "1" + Kanji + "\xb1"}},
+                 "a1\xb1",
+                 3,
+                 1,
+                 0},
+        EditCase{"FullWidthOnlyDropsOneByteCharacters",
+                 10,
+                 0,
+                 {{"a" + A + "1" + Kanji + "\xb1"}},
+                 A + Kanji,
+                 4,
+                 0,
+                 1},
         EditCase{"CharacterLongerThanTheFieldIsDropped", 1, 0, {{I + "7"}}, "7", 1},
         EditCase{"TabAndUpAndDownDoNothing",
                  7,
