@@ -37,13 +37,14 @@ class TextFieldTest : public HeadlessTest {
     return handle;
   }
 
-  // Typed bytes, as the pump's edit step takes them, with Shift held or not.
-  void Type(const std::string& bytes, bool shift = false) {
-    if (shift) PushKeyDown(platform::key::kLeftShift);
+  // Typed bytes, as the pump's edit step takes them, with a Shift key held or not.
+  void Type(const std::string& bytes, bool shift = false,
+            int shiftKey = platform::key::kLeftShift) {
+    if (shift) PushKeyDown(shiftKey);
     platform::Pump();
     for (char byte : bytes) PutTypedChar(static_cast<unsigned char>(byte));
     CheckInputField();
-    if (shift) PushKeyUp(platform::key::kLeftShift);
+    if (shift) PushKeyUp(shiftKey);
     platform::Pump();
   }
 
@@ -55,10 +56,11 @@ class TextFieldTest : public HeadlessTest {
   static int Cursor(int handle) { return FindInputField(handle)->cursorPos; }
 };
 
-// A key sequence: typed bytes, each step with Shift held or not.
+// A key sequence: typed bytes, each step with a Shift key held or not.
 struct Step {
   std::string bytes;
   bool shift = false;
+  int shiftKey = platform::key::kLeftShift;
 };
 
 struct EditCase {
@@ -82,7 +84,7 @@ TEST_P(EditTest, KeySequenceGivesTextAndCursor) {
   const EditCase& c = GetParam();
   int handle = MakeInputField(c.maxLength, 0, c.singleByteOnly, c.numericOnly, c.doubleByteOnly);
   ASSERT_EQ(ActivateInputField(handle), 0);
-  for (const Step& step : c.steps) Type(step.bytes, step.shift);
+  for (const Step& step : c.steps) Type(step.bytes, step.shift, step.shiftKey);
   EXPECT_EQ(Text(handle), c.text);
   EXPECT_EQ(Cursor(handle), c.cursor);
 }
@@ -161,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
             {{"1" + Kanji + "2"}, {std::string(1, kLeft)}, {std::string(1, kLeft), true}, {"x"}},
             "1x2",
             2},
+        EditCase{"RightShiftSelectsLikeLeftShift",
+                 7,
+                 1,
+                 {{"1234"},
+                  {std::string(1, kHome)},
+                  {std::string(1, kRight), true, platform::key::kRightShift},
+                  {std::string(1, kEnd), true, platform::key::kRightShift},
+                  {"9"}},
+                 "9",
+                 1},
         EditCase{"TwoByteCharacterMakesRoomInAFullField", 3, 0, {{A + "1"}, {I}}, I, 2},
         // Half-width katakana (0xB1) is one byte; the kanji's second byte looks like a lead byte.
         EditCase{"HalfWidthOnlyDropsTwoByteCharacters",
