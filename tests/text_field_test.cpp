@@ -248,6 +248,11 @@ TEST_F(TextFieldTest, CopyCutAndPasteGoThroughTheClipboardAsUtf8) {
             "1");
   Type(std::string(1, kCut));
   EXPECT_EQ(Text(handle), "2");
+  Type(std::string(1, kCopy) + kCut);  // without a selection: the clipboard keeps its text
+  EXPECT_EQ(ClipboardUtf8(),
+            "\xE3\x81\x82"
+            "1");
+  EXPECT_EQ(Text(handle), "2");
   Type(std::string(1, kPaste) + std::string(1, kPaste));
   EXPECT_EQ(Text(handle), A + "1" + A + "12");
   ClearClipboard();
