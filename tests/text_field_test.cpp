@@ -330,6 +330,44 @@ TEST_F(TextFieldTest, CharactersTypedBeforeMakingOrActivatingNeverReachTheField)
   EXPECT_EQ(Text(handle), "5");
 }
 
+TEST_F(TextFieldTest, DeletingTheActiveFieldLeavesNoFieldActive) {
+  int deleted = MakeActiveField(7, 1);
+  Type("1");
+  ASSERT_EQ(DeleteInputField(deleted), 0);
+  EXPECT_EQ(activeField, -1);
+  int next = MakeInputField(7, 0, 0, 1, 0);  // in the freed slot, with another serial
+  Type("2");
+  EXPECT_EQ(CheckInputField(), 0);
+  EXPECT_EQ(Text(next), "") << "typing reaches no field until one is activated";
+  EXPECT_EQ(ActivateInputField(next), 0);
+  Type("3");
+  EXPECT_EQ(Text(next), "3");
+}
+
+TEST_F(TextFieldTest, ActivatingTheActiveFieldAgainKeepsWhatWasTypedAndTheSelection) {
+  int handle = MakeActiveField(7, 1);
+  Type("12");
+  Type(std::string(1, kLeft), true);  // selects the 2
+  PutTypedChar('5');                  // typed, not taken yet
+  EXPECT_EQ(ActivateInputField(handle), 0);
+  CheckInputField();
+  EXPECT_EQ(Text(handle), "15") << "the waiting 5 replaced the selected 2";
+  EXPECT_EQ(Cursor(handle), 2);
+}
+
+TEST_F(TextFieldTest, ActivatingAnotherFieldDropsTheSelectionOfTheFieldBefore) {
+  int first = MakeActiveField(7, 1);
+  Type("12");
+  Type(std::string(1, kLeft), true);  // selects the 2, the cursor before it
+  int second = MakeActiveField(7, 1);
+  Type("7");
+  EXPECT_EQ(Text(second), "7");
+  EXPECT_EQ(ActivateInputField(first), 0);
+  Type("5");
+  EXPECT_EQ(Text(first), "152") << "the 5 went in at the cursor, the 2 is no longer selected";
+  EXPECT_EQ(Text(second), "7");
+}
+
 TEST_F(TextFieldTest, CursorIsABarTwoPixelsWideAndFontHighAfterTheText) {
   int handle = MakeActiveField(7, 1);
   Type("12");
