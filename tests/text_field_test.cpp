@@ -11,6 +11,7 @@
 
 #include "field_invariants.h"
 #include "headless_fixture.h"
+#include "number_entry/field_style.h"
 #include "number_entry/ime_composition.h"
 #include "number_entry/typed_char_queue.h"
 
@@ -366,6 +367,29 @@ TEST_F(TextFieldTest, ActivatingAnotherFieldDropsTheSelectionOfTheFieldBefore) {
   Type("5");
   EXPECT_EQ(Text(first), "152") << "the 5 went in at the cursor, the 2 is no longer selected";
   EXPECT_EQ(Text(second), "7");
+}
+
+// With the cursor blinking: after it has gone, a typed character or an activation shows it at
+// once.
+TEST_F(TextFieldTest, BlinkingCursorShowsAtOnceOnTypingAndOnActivation) {
+  fieldStyle.blinkEnabled = 1;
+  auto cursorPixelsAfterDrawing = [](int handle, int ms, int cursorX, int y) {
+    SetClock(ms);
+    platform::Clear();
+    DrawInputField(100, y, handle);
+    return CountPixels(BackPixels(), cursorX, y, cursorX + 1, y + 31, kWhite);
+  };
+  SetClock(1000);
+  int first = MakeActiveField(7, 1);
+  EXPECT_EQ(cursorPixelsAfterDrawing(first, 1600, 100, 100), 0) << "blinked off";
+  SetClock(1700);
+  Type("1");
+  EXPECT_EQ(cursorPixelsAfterDrawing(first, 1750, 116, 100), 64) << "typing shows it";
+  EXPECT_EQ(cursorPixelsAfterDrawing(first, 2300, 116, 100), 0) << "blinked off again";
+  int second = MakeInputField(7, 0, 0, 1, 0);
+  SetClock(2400);
+  ASSERT_EQ(ActivateInputField(second), 0);
+  EXPECT_EQ(cursorPixelsAfterDrawing(second, 2450, 100, 200), 64) << "activation shows it";
 }
 
 TEST_F(TextFieldTest, CursorIsABarTwoPixelsWideAndFontHighAfterTheText) {
