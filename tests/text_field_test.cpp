@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ class TextFieldTest : public HeadlessTest {
   }
 
   static int Cursor(int handle) { return FindInputField(handle)->cursorPos; }
+
+  // Whether the back buffer is exactly what draw() puts on a cleared one.
+  static bool LooksLike(const std::function<void()>& draw) {
+    std::vector<std::uint32_t> drawn = BackPixels();
+    platform::Clear();
+    draw();
+    return BackPixels() == drawn;
+  }
 };
 
 // A key sequence: typed bytes, each step with a Shift key held or not.
@@ -437,6 +446,41 @@ TEST_F(TextFieldTest, ScrollingKeepsTheCursorInsideANarrowDrawArea) {
   DrawInputField(100, 0, handle);
   EXPECT_EQ(FindInputField(handle)->scrollStart, 0);
   EXPECT_EQ(CountPixels(BackPixels(), 100, 0, 101, 31, kWhite), 64);
+}
+
+// The selection of a field that shows its text from scrollStart on: the boxes and the black
+// characters stand where those characters are drawn, not where they would be unscrolled.
+TEST_F(TextFieldTest, SelectionInAScrolledFieldIsDrawnOverItsCharacters) {
+  int handle = MakeActiveField(7, 1);
+  Type("123456");
+  platform::SetDrawArea(100, 0, 170, 40);
+  DrawInputField(100, 0, handle);     // shows 3456
+  Type(std::string(2, kLeft), true);  // selects 56
+  platform::Clear();
+  DrawInputField(100, 0, handle);
+  ASSERT_EQ(FindInputField(handle)->scrollStart, 2);
+  EXPECT_TRUE(LooksLike([] {
+    platform::DrawTextBytes(100, 0, "34", 2, kWhite, kBlack);
+    platform::DrawBox(132, 0, 164, 32, kWhite, 1);
+    platform::DrawTextBytes(132, 0, "56", 2, kBlack, fieldStyle.selectedTextEdgeColor);
+  }));
+}
+
+// Drawn at x 130 in an area 70 wide and two lines high, the text has 40 pixels on the first line
+// and the whole width of the second: 110 pixels, one digit short of 1234567.
+TEST_F(TextFieldTest, RoomTakesInEveryWholeLineOfTheDrawArea) {
+  int handle = MakeActiveField(7, 1);
+  Type("1234567");
+  platform::SetDrawArea(100, 0, 170, 82);
+  platform::Clear();
+  ASSERT_EQ(DrawInputField(130, 0, handle), 0);
+  EXPECT_EQ(FindInputField(handle)->scrollStart, 1);
+  // 234567 with the cursor after it; the second line goes on 70 pixels to the left, 41 lower.
+  EXPECT_TRUE(LooksLike([] {
+    platform::DrawBox(156, 41, 158, 73, kWhite, 1);
+    platform::DrawTextBytes(130, 0, "234567", 6, kWhite, kBlack);
+    platform::DrawTextBytes(60, 41, "234567", 6, kWhite, kBlack);
+  }));
 }
 
 TEST_F(TextFieldTest, EmptyDrawAreaOrEndedFieldDrawsNothing) {
