@@ -483,6 +483,36 @@ TEST_F(TextFieldTest, RoomTakesInEveryWholeLineOfTheDrawArea) {
   }));
 }
 
+// 亜 is 0x88 0x9F, and 0x9F is a lead byte value too: only a walk from the start of the text
+// tells a 亜's second byte from a lead byte. The cursor moves right through 亜亜亜1亜1 in an area
+// 70 pixels wide; the field shows the text from scrollStart on, a whole character each.
+TEST_F(TextFieldTest, ScrollingWalksBackOverWholeKanjiWhoseSecondByteLooksLikeALeadByte) {
+  const std::string text = Kanji + Kanji + Kanji + "1" + Kanji + "1";
+  int handle = MakeActiveField(10, 0);
+  Type(text + kHome);
+  platform::SetDrawArea(100, 0, 170, 40);
+  struct Expected {
+    int cursor, scrollStart, cursorX;
+  };
+  for (Expected e :
+       {Expected{0, 0, 100}, Expected{2, 0, 132}, Expected{4, 0, 164}, Expected{6, 2, 164},
+        Expected{7, 4, 148}, Expected{9, 6, 148}, Expected{10, 6, 164}}) {
+    if (e.cursor > 0) Type(std::string(1, kRight));
+    platform::Clear();
+    DrawInputField(100, 0, handle);
+    const InputField& field = *FindInputField(handle);
+    ASSERT_EQ(field.cursorPos, e.cursor);
+    EXPECT_EQ(FieldInvariantViolation(field), "") << "cursor " << e.cursor;
+    EXPECT_EQ(field.scrollStart, e.scrollStart) << "cursor " << e.cursor;
+    EXPECT_TRUE(LooksLike([&] {
+      platform::DrawBox(e.cursorX, 0, e.cursorX + 2, 32, kWhite, 1);
+      platform::DrawTextBytes(100, 0, text.c_str() + e.scrollStart,
+                              static_cast<int>(text.size()) - e.scrollStart, kWhite, kBlack);
+    })) << "cursor "
+        << e.cursor;
+  }
+}
+
 TEST_F(TextFieldTest, EmptyDrawAreaOrEndedFieldDrawsNothing) {
   int handle = MakeActiveField(7, 1);
   platform::SetDrawArea(10, 10, 10, 50);
