@@ -18,7 +18,7 @@ using platform::imm::Utf16Composition;
 struct CompositionCase {
   const char* name;
   std::u16string text;
-  std::vector<std::uint32_t> clauses;  // GCS_COMPCLAUSE
+  std::vector<std::uint32_t> clauses;     // GCS_COMPCLAUSE
   std::vector<unsigned char> attributes;  // GCS_COMPATTR
   int cursor;                             // GCS_CURSORPOS
   std::string expectedText;               // code page 932
@@ -35,29 +35,86 @@ std::vector<unsigned char> Repeat(std::vector<std::pair<int, unsigned char>> run
 
 TEST(ImmTranslation, CompositionsBecomeCodePage932WithByteOffsets) {
   const CompositionCase cases[] = {
-      {"typed hiragana, one clause", u"にほんご", {0, 4}, {0, 0, 0, 0}, 4,
-       "\x82\xC9\x82\xD9\x82\xF1\x82\xB2", {0, 8}, Repeat({{8, 0}}), 8},
-      {"first of two clauses converting", u"日本語入力", {0, 3, 5}, {1, 1, 1, 2, 2}, 0,
-       "\x93\xFA\x96\x7B\x8C\xEA\x93\xFC\x97\xCD", {0, 6, 10}, Repeat({{6, 1}, {4, 2}}), 0},
-      {"third of three clauses converting", u"東京に行く", {0, 2, 3, 5}, {2, 2, 2, 1, 1}, 3,
-       "\x93\x8C\x8B\x9E\x82\xC9\x8D\x73\x82\xAD", {0, 4, 6, 10},
-       Repeat({{4, 2}, {2, 2}, {4, 1}}), 6},
-      {"half-width before full-width", u"ab\u3042c", {0, 2, 4}, {2, 2, 3, 3}, 3,
-       "ab\x82\xA0" "c", {0, 2, 5}, Repeat({{2, 2}, {3, 3}}), 4},
-      {"a character code page 932 lacks is dropped", u"a\U0001F600b", {0, 3, 4}, {0, 0, 0, 1},
-       2, "ab", {0, 1, 2}, {0, 1}, 1},
-      {"wave dash", u"\u301C1", {0, 1, 2}, {1, 0}, 2, "\x81\x60" "1", {0, 2, 3}, {1, 1, 0}, 3},
-      {"no clauses given: one over the whole", u"\u3042\u3044", {}, {}, 1,
-       "\x82\xA0\x82\xA2", {0, 4}, Repeat({{4, 0}}), 2},
-      {"clause offsets beyond the text are dropped", u"\u3042", {0, 1, 7}, {0}, 9,
-       "\x82\xA0", {0, 2}, {0, 0}, 2},
+      {"typed hiragana, one clause",
+       u"にほんご",
+       {0, 4},
+       {0, 0, 0, 0},
+       4,
+       "\x82\xC9\x82\xD9\x82\xF1\x82\xB2",
+       {0, 8},
+       Repeat({{8, 0}}),
+       8},
+      {"first of two clauses converting",
+       u"日本語入力",
+       {0, 3, 5},
+       {1, 1, 1, 2, 2},
+       0,
+       "\x93\xFA\x96\x7B\x8C\xEA\x93\xFC\x97\xCD",
+       {0, 6, 10},
+       Repeat({{6, 1}, {4, 2}}),
+       0},
+      {"third of three clauses converting",
+       u"東京に行く",
+       {0, 2, 3, 5},
+       {2, 2, 2, 1, 1},
+       3,
+       "\x93\x8C\x8B\x9E\x82\xC9\x8D\x73\x82\xAD",
+       {0, 4, 6, 10},
+       Repeat({{4, 2}, {2, 2}, {4, 1}}),
+       6},
+      {"half-width before full-width",
+       u"ab\u3042c",
+       {0, 2, 4},
+       {2, 2, 3, 3},
+       3,
+       "ab\x82\xA0"
+       "c",
+       {0, 2, 5},
+       Repeat({{2, 2}, {3, 3}}),
+       4},
+      {"a character code page 932 lacks is dropped",
+       u"a\U0001F600b",
+       {0, 3, 4},
+       {0, 0, 0, 1},
+       2,
+       "ab",
+       {0, 1, 2},
+       {0, 1},
+       1},
+      {"wave dash",
+       u"\u301C1",
+       {0, 1, 2},
+       {1, 0},
+       2,
+       "\x81\x60"
+       "1",
+       {0, 2, 3},
+       {1, 1, 0},
+       3},
+      {"no clauses given: one over the whole",
+       u"\u3042\u3044",
+       {},
+       {},
+       1,
+       "\x82\xA0\x82\xA2",
+       {0, 4},
+       Repeat({{4, 0}}),
+       2},
+      {"clause offsets beyond the text are dropped",
+       u"\u3042",
+       {0, 1, 7},
+       {0},
+       9,
+       "\x82\xA0",
+       {0, 2},
+       {0, 0},
+       2},
       {"empty", u"", {0}, {}, 0, "", {0}, {}, 0},
   };
   for (const CompositionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Composition out = platform::imm::TranslateComposition(
-        Utf16Composition{.text = c.text, .clauses = c.clauses, .attributes = c.attributes,
-                         .cursor = c.cursor});
+    Composition out = platform::imm::TranslateComposition(Utf16Composition{
+        .text = c.text, .clauses = c.clauses, .attributes = c.attributes, .cursor = c.cursor});
     EXPECT_EQ(out.text, c.expectedText);
     EXPECT_EQ(out.clauses, c.expectedClauses);
     EXPECT_EQ(out.attributes, c.expectedAttributes);

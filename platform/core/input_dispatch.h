@@ -12,16 +12,17 @@ constexpr int kModShift = 1;
 constexpr int kModCtrl = 2;
 constexpr int kModAlt = 4;
 constexpr int kModCaps = 8;
+constexpr int kModNum = 16;  // NumLock on
 // The input method took the key (Windows' VK_PROCESSKEY): it is held, but types nothing.
-constexpr int kModImeProcessed = 16;
+constexpr int kModImeProcessed = 32;
 
 struct InputEvent {
   enum Kind {
     kKeyDown,
     kKeyUp,
     kMouseDown,  // key: the button's bit (1 left, 2 right, 4 middle, ...)
-    kText,     // committed text, UTF-8
-    kEditing,  // the input method's composition, UTF-8; empty ends it
+    kText,       // committed text, UTF-8
+    kEditing,    // the input method's composition, UTF-8; empty ends it
     kFocusGained,
     kFocusLost,
     kMinimized,

@@ -159,6 +159,7 @@ int ModsFrom(Uint16 mod) {
   if (mod & KMOD_CTRL) mods |= kModCtrl;
   if (mod & KMOD_ALT) mods |= kModAlt;
   if (mod & KMOD_CAPS) mods |= kModCaps;
+  if (mod & KMOD_NUM) mods |= kModNum;
   return mods;
 }
 
@@ -259,10 +260,9 @@ void Fail(const std::string& reason) {
 
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
-  if (AcquireSingleInstance(titleUtf8, &reason) != 0) {
-    LogUtf8(reason);
-    return -1;
-  }
+  int locked = AcquireSingleInstance(titleUtf8, &reason);
+  LogUtf8(reason);
+  if (locked != 0) return -1;
   // The software frame goes straight to the X server; no GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");

@@ -13,8 +13,8 @@ constexpr UINT kCodePage = 932;
 
 std::wstring WideFromUtf8(std::string_view utf8) {
   if (utf8.empty()) return {};
-  int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                  nullptr, 0);
+  int count =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(count), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
   return wide;
@@ -42,9 +42,9 @@ std::string Utf8ToCp932(std::string_view utf8) {
     if (character[0] == 0x301C) character[0] = 0xFF5E;
     char bytes[4];
     BOOL usedDefault = FALSE;
-    int count = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, character,
-                                    static_cast<int>(units), bytes, sizeof bytes, nullptr,
-                                    &usedDefault);
+    int count =
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, character, static_cast<int>(units),
+                            bytes, sizeof bytes, nullptr, &usedDefault);
     if (count > 0 && !usedDefault) out.append(bytes, static_cast<size_t>(count));
     i += units;
   }

@@ -89,8 +89,7 @@ int Advance(wchar_t c) {
   if (GetGlyphIndicesW(dc, &c, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR ||
       index == 0xFFFF)
     return -1;
-  if (GetGlyphOutlineW(dc, c, GGO_METRICS, &metrics, 0, nullptr, &identity) == GDI_ERROR)
-    return -1;
+  if (GetGlyphOutlineW(dc, c, GGO_METRICS, &metrics, 0, nullptr, &identity) == GDI_ERROR) return -1;
   return metrics.gmCellIncX;
 }
 
@@ -149,8 +148,8 @@ bool Load(std::string* report) {
     DeleteObject(font);
     font = nullptr;
   }
-  *report = "font: no fixed-pitch face with Japanese glyphs" + passedOver +
-            "; text will not be drawn";
+  *report =
+      "font: no fixed-pitch face with Japanese glyphs" + passedOver + "; text will not be drawn";
   return false;
 }
 
@@ -208,8 +207,7 @@ bool Render(std::int32_t codePoint, Glyph* glyph) {
   bool blank = codePoint == 0x20 || codePoint == 0x3000;  // spaces only advance the pen
   if (blank || size == 0) return true;
   std::vector<unsigned char> bits(size);
-  if (GetGlyphOutlineW(dc, character, format, &metrics, size, bits.data(), &identity) ==
-      GDI_ERROR)
+  if (GetGlyphOutlineW(dc, character, format, &metrics, size, bits.data(), &identity) == GDI_ERROR)
     return false;
   // Rows are padded to 4 bytes. The box may be larger than the ink: the origin places it.
   const int width = static_cast<int>(metrics.gmBlackBoxX);

@@ -57,7 +57,8 @@ T Read(const unsigned char* at) {
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
-  for (size_t i = 0, units = 0; i < utf16.size(); i += units) AppendUtf8(CodePointAt(utf16, i, &units), &out);
+  for (size_t i = 0, units = 0; i < utf16.size(); i += units)
+    AppendUtf8(CodePointAt(utf16, i, &units), &out);
   return out;
 }
 
@@ -65,15 +66,19 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   for (size_t i = 0; i < utf8.size();) {
     auto byte = static_cast<unsigned char>(utf8[i]);
-    size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
-                                    : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    size_t length = byte < 0x80             ? 1
+                    : (byte & 0xE0) == 0xC0 ? 2
+                    : (byte & 0xF0) == 0xE0 ? 3
+                    : (byte & 0xF8) == 0xF0 ? 4
+                                            : 0;
     if (length == 0 || i + length > utf8.size()) {
       out += u'\uFFFD';
       ++i;
       continue;
     }
     char32_t c = length == 1 ? byte : byte & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     if (c >= 0x10000) {
       out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -103,9 +108,7 @@ Composition TranslateComposition(const Utf16Composition& composition) {
   }
   const int length = static_cast<int>(out.text.size());
   byteAt[text.size()] = length;
-  auto toBytes = [&](std::uint32_t unit) {
-    return byteAt[std::min<size_t>(unit, text.size())];
-  };
+  auto toBytes = [&](std::uint32_t unit) { return byteAt[std::min<size_t>(unit, text.size())]; };
   out.cursorBytes = toBytes(static_cast<std::uint32_t>(std::max(0, composition.cursor)));
   out.clauses.push_back(0);
   for (std::uint32_t boundary : composition.clauses) {
@@ -139,8 +142,12 @@ bool TranslateCandidateList(const void* block, std::size_t size, CandidateList* 
     out.candidates.push_back(Utf8ToCp932(Utf16ToUtf8(text)));
   }
   const int count = static_cast<int>(header.count);
-  out.selection = count == 0 ? 0 : static_cast<int>(std::min<std::uint32_t>(header.selection, header.count - 1));
-  out.pageStart = count == 0 ? 0 : static_cast<int>(std::min<std::uint32_t>(header.pageStart, header.count - 1));
+  out.selection =
+      count == 0 ? 0
+                 : static_cast<int>(std::min<std::uint32_t>(header.selection, header.count - 1));
+  out.pageStart =
+      count == 0 ? 0
+                 : static_cast<int>(std::min<std::uint32_t>(header.pageStart, header.count - 1));
   out.pageSize = static_cast<int>(std::min<std::uint32_t>(header.pageSize, header.count));
   *list = std::move(out);
   return true;

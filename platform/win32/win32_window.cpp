@@ -35,8 +35,8 @@ HINSTANCE instance = nullptr;
 HWND window = nullptr;
 std::wstring className;
 bool classRegistered = false;
-bool opening = false;      // activation during creation does not count: the window starts active
-HDC paintDc = nullptr;     // inside WM_PAINT, where presenting draws
+bool opening = false;       // activation during creation does not count: the window starts active
+HDC paintDc = nullptr;      // inside WM_PAINT, where presenting draws
 wchar_t highSurrogate = 0;  // the first half of a character that WM_CHAR sends in two
 
 bool screenSaverChanged = false;
@@ -56,8 +56,8 @@ int sentPageStart = -1;
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
-  int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                  nullptr, 0);
+  int count =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(count), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
   return wide;
@@ -78,6 +78,7 @@ int Mods() {
   if (GetKeyState(VK_CONTROL) < 0) mods |= kModCtrl;
   if (GetKeyState(VK_MENU) < 0) mods |= kModAlt;
   if (GetKeyState(VK_CAPITAL) & 1) mods |= kModCaps;
+  if (GetKeyState(VK_NUMLOCK) & 1) mods |= kModNum;
   return mods;
 }
 
@@ -160,8 +161,7 @@ void ReadCandidates(LPARAM lists) {
   DWORD size = ImmGetCandidateListW(context.get(), index, nullptr, 0);
   char line[160];
   if (size == 0) {
-    std::snprintf(line, sizeof line,
-                  "漢字変換候補のデータサイズが０でした  DefHWND:%x IMC:%x\n",
+    std::snprintf(line, sizeof line, "漢字変換候補のデータサイズが０でした  DefHWND:%x IMC:%x\n",
                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)),
                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(context.get())));
     LogUtf8(line);
@@ -298,8 +298,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SIZE:
-      DispatchInput({.kind = wParam == SIZE_MINIMIZED ? InputEvent::kMinimized
-                                                      : InputEvent::kRestored});
+      DispatchInput(
+          {.kind = wParam == SIZE_MINIMIZED ? InputEvent::kMinimized : InputEvent::kRestored});
       return 0;
     case WM_ERASEBKGND:  // black until the first frame; then every repaint presents
       return CurrentSession().open ? 1 : DefWindowProcW(hwnd, message, wParam, lParam);
@@ -491,8 +491,8 @@ void Show(const Surface& picture, int firstRow, int endRow) {
   info.bmiHeader.biCompression = BI_RGB;
   HDC dc = paintDc != nullptr ? paintDc : GetDC(window);
   if (dc == nullptr) return;
-  SetDIBitsToDevice(dc, 0, firstRow, static_cast<DWORD>(picture.width), static_cast<DWORD>(rows),
-                    0, 0, 0, static_cast<UINT>(rows),
+  SetDIBitsToDevice(dc, 0, firstRow, static_cast<DWORD>(picture.width), static_cast<DWORD>(rows), 0,
+                    0, 0, static_cast<UINT>(rows),
                     &picture.pixels[static_cast<size_t>(firstRow) * picture.width], &info,
                     DIB_RGB_COLORS);
   if (dc != paintDc) ReleaseDC(window, dc);
