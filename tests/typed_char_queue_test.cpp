@@ -111,6 +111,7 @@ TEST_P(WindowKeyTest, ArrivesInTheQueueAsItsBytes) {
 
 using platform::kModCaps;
 using platform::kModCtrl;
+using platform::kModImeProcessed;
 using platform::kModShift;
 namespace key = platform::key;
 
@@ -152,7 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftLetter", key::kA, kModShift, false, "A"},
                       KeyCase{"CapsLetter", key::kA, kModCaps, false, "A"},
                       KeyCase{"ShiftDigit", key::k1, kModShift, false, ""},
-                      KeyCase{"Digit", key::k2, 0, false, "2"}),
+                      KeyCase{"Digit", key::k2, 0, false, "2"},
+                      // Keys that the input method took type nothing of their own.
+                      KeyCase{"BackspaceToInputMethod", key::kBackspace, kModImeProcessed, true, ""},
+                      KeyCase{"LeftToInputMethod", key::kLeft, kModImeProcessed, true, ""},
+                      KeyCase{"EnterToInputMethod", key::kEnter, kModImeProcessed, true, ""},
+                      KeyCase{"DigitToInputMethod", key::k2, kModImeProcessed, false, ""}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TypedCharQueueTest, TypedTextArrivesInCodePage932AndUnheldCharactersAreDropped) {
