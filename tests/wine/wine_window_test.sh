@@ -10,6 +10,16 @@ for tool in "$render_reference" "$close_window"; do
   [ -x "$tool" ] || fail "$tool is missing: build the dev preset first (scripts/build dev)"
 done
 command -v wine >/dev/null || fail "no wine: run scripts/install-deps"
+
+# One file that needs only the system's DLLs.
+imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$imports" ] || fail "no imports read from $program"
+for dll in $imports; do
+  case $dll in
+    kernel32.dll | user32.dll | gdi32.dll | imm32.dll | dwmapi.dll | msvcrt.dll) ;;
+    *) fail "tokinura.exe needs $dll" ;;
+  esac
+done
 start_wine
 
 wine "$program" &
@@ -78,5 +88,13 @@ wid=$(wait_wine_window)
 "$close_window" "$wid"
 wait_wine_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "close button: exit code $EXIT_CODE"
+
+# Alt+F4 ends it with 0.
+wine "$program" &
+pid=$!
+wid=$(wait_wine_window)
+xdotool windowfocus --sync "$wid" key alt+F4
+wait_wine_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "Alt+F4: exit code $EXIT_CODE"
 
 echo "tokinura.exe under Wine: 1 passed, 0 failed"
