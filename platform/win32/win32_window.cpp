@@ -7,6 +7,7 @@
 #include <dwmapi.h>
 #include <imm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -464,10 +465,11 @@ void PollEvents() {
 // A frame asks for several keys within microseconds; one pass over the queue a millisecond
 // sees the same messages.
 void PollEventsForQuery() {
-  static ULONGLONG lastPoll = 0;
-  ULONGLONG now = GetTickCount64();
-  if (now == lastPoll) return;
-  lastPoll = now;
+  static LONGLONG lastPoll = 0;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (lastPoll != 0 && (now.QuadPart - lastPoll) * 1000 < counterFrequency.QuadPart) return;
+  lastPoll = now.QuadPart;
   PollEvents();
 }
 
