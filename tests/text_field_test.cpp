@@ -224,7 +224,7 @@ TEST_F(TextFieldTest, EnterEndsTheFieldAndEscapeCancelsOnlyWhereAllowed) {
   EXPECT_STREQ(text, "");
 
   int cancellable = MakeActiveField(7, 1, 1);
-  Type("5" + std::string(1, kEscape) + "6");
+  Type(std::string("5") + kEscape + "6");
   EXPECT_EQ(GetInputFieldState(cancellable), 2);
   EXPECT_EQ(Text(cancellable), "5") << "nothing is taken after the field has ended";
   ActivateInputField(cancellable);  // reopens it with its text
