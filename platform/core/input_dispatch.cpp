@@ -163,6 +163,26 @@ void DispatchComposition(const InputEvent& event) {
 
 }  // namespace
 
+void DispatchImeReport(const ImeEvent& event) {
+  Session& session = CurrentSession();
+  if (event.kind != ImeEvent::kComposition) {
+    SendIme(event);
+    return;
+  }
+  if (event.text[0] == 0) {
+    if (session.composing) {
+      session.composing = false;
+      SendIme({.kind = ImeEvent::kEndComposition});
+    }
+    return;
+  }
+  if (!session.composing) {
+    session.composing = true;
+    SendIme({.kind = ImeEvent::kStartComposition});
+  }
+  SendIme(event);
+}
+
 void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
   switch (event.kind) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 constexpr int kModShift = 1;
@@ -16,8 +18,8 @@ struct InputEvent {
     kKeyDown,
     kKeyUp,
     kMouseDown,  // key: the button's bit (1 left, 2 right, 4 middle, ...)
-    kText,     // committed text, UTF-8
-    kEditing,  // the input method's composition, UTF-8; empty ends it
+    kText,       // committed text, UTF-8
+    kEditing,    // the input method's composition, UTF-8; empty ends it
     kFocusGained,
     kFocusLost,
     kMinimized,
@@ -35,5 +37,10 @@ struct InputEvent {
 };
 
 void DispatchInput(const InputEvent& event);
+
+// What a backend that talks to the input method itself reports, already in the program's
+// encoding. A composition with text starts one where none is under way; one without text ends
+// it.
+void DispatchImeReport(const ImeEvent& event);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
+#include "platform/linux/sdl_input_context.h"
 #include "platform/linux/single_instance.h"
 
 namespace platform::backend {
@@ -186,7 +187,7 @@ void Translate(const SDL_Event& e) {
       event.key = SetOneCodeFor(e.key.keysym.scancode);
       event.mods = ModsFrom(e.key.keysym.mod);
       event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
-      if (event.key != 0) DispatchInput(event);
+      if (event.key != 0 && !HoldForInputContext(event)) DispatchInput(event);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -212,9 +213,11 @@ void Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          InputContextWindowFocus(true);
           DispatchInput({.kind = InputEvent::kFocusGained});
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          InputContextWindowFocus(false);
           DispatchInput({.kind = InputEvent::kFocusLost});
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -236,6 +239,9 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_QUIT:
       DispatchInput({.kind = InputEvent::kClose});
+      break;
+    case SDL_SYSWMEVENT:
+      RouteSystemEvent(e);
       break;
     default:
       break;
@@ -302,6 +308,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
     Fail(std::string("the window has no surface to draw on: ") + SDL_GetError());
     return -1;
   }
+  StartInputContext(window);
   SDL_FillRect(surface, nullptr, 0);
   SDL_UpdateWindowSurface(window);
   SDL_DisplayMode mode{};
@@ -316,6 +323,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 }
 
 void Close() {
+  StopInputContext();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
 }
@@ -334,6 +342,7 @@ void PollEvents() {
   if (!videoStarted) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Translate(event);
+  PumpInputContext();
 }
 
 // A frame asks for several keys within microseconds; pumping the window system once per
@@ -447,6 +456,7 @@ bool SetClipboardUtf8(const std::string& text) {
 }
 
 void SetTextInput(bool on) {
+  if (SetInputContextTextInput(on)) return;
   if (on)
     SDL_StartTextInput();
   else
@@ -454,10 +464,12 @@ void SetTextInput(bool on) {
 }
 
 void ClearComposition() {
+  if (ResetInputContext()) return;
   SDL_ClearComposition();
 }
 
 void SetTextInputRect(int x, int y, int width, int height) {
+  SetInputContextRect(x, y, width, height);
   SDL_Rect rect{x, y, width, height};
   SDL_SetTextInputRect(&rect);
 }
