@@ -229,13 +229,53 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         PageCase{"Empty", FromIbusLookupTable({}, 0, true, ""), {}, 0, 0, 0}));
 
+// Fcitx5 with Mozc: the page with comments after the candidates, no cursor, the position in
+// the upper aux text.
+const std::vector<std::string> kFcitxMozcFirstPage = {"日本語です",
+                                                      "ニホンゴです",
+                                                      "二ホン語です",
+                                                      "2ホン語です",
+                                                      "日本後です",
+                                                      "にほんごです [ひらがな]",
+                                                      "ニホンゴデス [[全] カタカナ]",
+                                                      "nihongodesu [[半] アルファベット]",
+                                                      "NIHONGODESU [[半] アルファベット]"};
+const std::vector<std::string> kFcitxMozcSecondPage = {
+    "Nihongodesu [[半] アルファベット]", "ｎｉｈｏｎｇｏｄｅｓｕ [[全] アルファベット]",
+    "ＮＩＨＯＮＧＯＤＥＳＵ [[全] アルファベット]", "Ｎｉｈｏｎｇｏｄｅｓｕ [[全] アルファベット]",
+    "ﾆﾎﾝｺﾞﾃﾞｽ [[半] カタカナ]"};
+
 INSTANTIATE_TEST_SUITE_P(
     Fcitx, CandidatePageTest,
     ::testing::Values(
-        PageCase{"SecondPage", FromFcitxPanel(kMozcSecondPage, 1, "にほんごです ( 11 / 14 )"),
+        PageCase{"MozcFirstPage", FromFcitxPanel(kFcitxMozcFirstPage, -1, "[3/14]", 9),
+                 kMozcFirstPage, 0, 14, 2},
+        // The last page is shorter than the pages before it.
+        PageCase{"MozcLastPage", FromFcitxPanel(kFcitxMozcSecondPage, -1, "[11/14]", 9),
                  kMozcSecondPage, 9, 14, 10},
-        PageCase{"NoPosition", FromFcitxPanel(kMozcFirstPage, 4, ""), kMozcFirstPage, 0, 9, 4},
-        PageCase{"NoCursor", FromFcitxPanel(kMozcFirstPage, -1, ""), {}, 0, 0, 0}));
+        PageCase{"CursorGiven", FromFcitxPanel(kMozcFirstPage, 4, "", 0), kMozcFirstPage, 0, 9, 4},
+        // Suggestions while typing: no cursor and no position.
+        PageCase{"MozcSuggestions",
+                 FromFcitxPanel({"私は日本語です"}, -1, "[Tabキーで選択]", 1),
+                 {},
+                 0,
+                 0,
+                 0}));
+
+TEST(CandidateCommentTest, BracketedCommentAtTheEndIsDropped) {
+  struct Case {
+    const char* candidate;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{"にほんごです [ひらがな]", "にほんごです"},
+                                         {"ﾆﾎﾝｺﾞﾃﾞｽ [[半] カタカナ]", "ﾆﾎﾝｺﾞﾃﾞｽ"},
+                                         {"日本語です", "日本語です"},
+                                         {"[ひらがな]", "[ひらがな]"},  // nothing but a comment
+                                         {"a[b]", "a[b]"},              // no space before it
+                                         {"a [b] c", "a [b] c"}}) {
+    EXPECT_EQ(WithoutComment(c.candidate), c.text) << c.candidate;
+  }
+}
 
 TEST(PagePositionTest, ReadsTheSelectedNumberAndTheTotal) {
   struct Case {

@@ -1,6 +1,7 @@
 // The input context with Fcitx5, through its D-Bus frontend (GDBus).
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ constexpr int kCallTimeoutMs = 2000;
 GDBusConnection* connection = nullptr;
 std::string path;
 guint subscription = 0;
+int longestPage = 0;  // of the list shown: where a page starts when only the position is known
 
 void Call(const char* method, GVariant* parameters) {
   g_dbus_connection_call(connection, kService, path.c_str(), kInputContextInterface, method,
@@ -63,7 +65,8 @@ void OnPanel(GVariant* parameters) {
   const char* label = nullptr;
   const char* text = nullptr;
   while (g_variant_iter_next(&iter, "(&s&s)", &label, &text)) texts.push_back(text);
-  ReportCandidates(ime::FromFcitxPanel(texts, index, JoinedText(auxUp)));
+  longestPage = texts.empty() ? 0 : std::max(longestPage, static_cast<int>(texts.size()));
+  ReportCandidates(ime::FromFcitxPanel(texts, index, JoinedText(auxUp), longestPage));
   g_variant_unref(auxUp);
   g_variant_unref(candidates);
 }

@@ -116,8 +116,8 @@ bool Load(std::string* report) {
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
   if (face == nullptr) {
-    *report = "font: no fixed-pitch face with Japanese glyphs" + passedOver +
-              "; text will not be drawn";
+    *report =
+        "font: no fixed-pitch face with Japanese glyphs" + passedOver + "; text will not be drawn";
     return false;
   }
   if (IsLighterThanSemiBold()) *report += ", widened to semi-bold";
@@ -179,7 +179,8 @@ bool Render(std::int32_t codePoint, Glyph* glyph) {
   for (int y = 0; y < glyph->height; ++y) {
     const unsigned char* row = bitmap.buffer + static_cast<long>(y) * bitmap.pitch;
     for (int x = 0; x < glyph->width; ++x) {
-      if (row[x >> 3] & (0x80 >> (x & 7))) glyph->mask[static_cast<size_t>(y) * glyph->width + x] = 1;
+      if (row[x >> 3] & (0x80 >> (x & 7)))
+        glyph->mask[static_cast<size_t>(y) * glyph->width + x] = 1;
     }
   }
   return true;

@@ -1,11 +1,10 @@
 // Code page 932 through the C library's iconv.
-#include "platform/core/text_encoding.h"
-
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
 
+#include "platform/core/text_encoding.h"
 #include "platform/platform.h"
 
 namespace platform {

@@ -186,9 +186,30 @@ CandidatePage FromIbusLookupTable(const std::vector<std::string>& utf8Candidates
   return Page(utf8Candidates, cursor, auxiliaryText);
 }
 
+std::string_view WithoutComment(std::string_view candidate) {
+  if (candidate.size() < 3 || candidate.back() != ']') return candidate;
+  int depth = 0;
+  for (size_t i = candidate.size(); i-- > 0;) {
+    if (candidate[i] == ']') ++depth;
+    if (candidate[i] == '[' && --depth == 0) {
+      if (i == 0 || candidate[i - 1] != ' ') return candidate;
+      return Trim(candidate.substr(0, i - 1)).empty() ? candidate
+                                                      : Trim(candidate.substr(0, i - 1));
+    }
+  }
+  return candidate;
+}
+
 CandidatePage FromFcitxPanel(const std::vector<std::string>& utf8Candidates, int cursor,
-                             std::string_view auxiliaryText) {
-  return Page(utf8Candidates, cursor, auxiliaryText);
+                             std::string_view auxiliaryText, int pageSize) {
+  std::vector<std::string> texts;
+  for (const std::string& candidate : utf8Candidates) texts.emplace_back(WithoutComment(candidate));
+  int position = 0, total = 0;
+  if (cursor < 0 && !texts.empty() && ParsePagePosition(auxiliaryText, &position, &total)) {
+    int size = std::max(pageSize, static_cast<int>(texts.size()));
+    cursor = (position - 1) % size;
+  }
+  return Page(texts, cursor, auxiliaryText);
 }
 
 InputMode FromIbusProperty(std::string_view key, std::string_view symbol) {

@@ -59,9 +59,14 @@ bool ParsePagePosition(std::string_view text, int* position, int* total);
 // A table whose cursor is hidden offers suggestions while typing, not a choice in conversion.
 CandidatePage FromIbusLookupTable(const std::vector<std::string>& utf8Candidates, int cursor,
                                   bool cursorVisible, std::string_view auxiliaryText);
-// The client-side panel: the current page, the cursor on it (-1: none), the upper aux text.
+// The client-side panel: the current page, the cursor on it, the upper aux text. Mozc marks no
+// cursor (-1) and tells the position in the aux text ("[2/14]"): the page then starts at a
+// multiple of the longest page seen so far (pageSize). Comments after a candidate ("にほんごです
+// [ひらがな]") are not part of it.
 CandidatePage FromFcitxPanel(const std::vector<std::string>& utf8Candidates, int cursor,
-                             std::string_view auxiliaryText);
+                             std::string_view auxiliaryText, int pageSize);
+// A candidate without the bracketed comment at its end.
+std::string_view WithoutComment(std::string_view candidate);
 
 struct InputMode {
   bool known = false;

@@ -102,7 +102,12 @@ sleep 0.2
 press_key "$wid" 2
 sleep 0.5
 grep -q "input method: own input context with" Log.txt || fail "no own input context"
-[ "$framework" = fcitx ] && { fcitx5-remote -o; sleep 0.3; }
+if [ "$framework" = fcitx ]; then
+  fcitx5-remote -o  # from the keyboard layout to the input method
+  for _ in $(seq 100); do [ "$(fcitx5-remote)" = 2 ] && break; sleep 0.05; done
+  [ "$(fcitx5-remote)" = 2 ] || fail "fcitx5 did not switch its input method on"
+  sleep 0.3
+fi
 
 shot() {
   xdotool mousemove --window "$wid" 600 10
