@@ -103,8 +103,12 @@ press_key "$wid" 2
 sleep 0.5
 grep -q "input method: own input context with" Log.txt || fail "no own input context"
 if [ "$framework" = fcitx ]; then
-  fcitx5-remote -o  # from the keyboard layout to the input method
-  for _ in $(seq 100); do [ "$(fcitx5-remote)" = 2 ] && break; sleep 0.05; done
+  # From the keyboard layout to the input method, once the entry's context has the focus.
+  for _ in $(seq 100); do
+    fcitx5-remote -o
+    [ "$(fcitx5-remote)" = 2 ] && break
+    sleep 0.05
+  done
   [ "$(fcitx5-remote)" = 2 ] || fail "fcitx5 did not switch its input method on"
   sleep 0.3
 fi
