@@ -122,9 +122,10 @@ void CopySelectionToClipboard(const InputField& field) {
 }
 
 // The clipboard's text goes into the typed character queue, so that it passes every filter and
-// the length rule like typed text. Control characters are left out: line breaks have no place
-// in a line, and the others would act as editing keys (a pasted Ctrl+V code would paste again,
-// without end).
+// the length rule like typed text. Control characters (DEL too) are left out: line breaks have
+// no place in a line, and the others would act as editing keys (a pasted Ctrl+V code would
+// paste again, without end). A two-byte character goes in only whole: a lone lead byte would
+// pair with the next key typed.
 void PasteClipboard() {
   int size = platform::ClipboardTextSize();
   if (size <= 0) return;
@@ -133,12 +134,14 @@ void PasteClipboard() {
   const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
   for (int i = 0; bytes[i] != 0;) {
     if (platform::IsLeadByte(bytes[i]) && bytes[i + 1] != 0) {
-      PutTypedChar(bytes[i]);
-      PutTypedChar(bytes[i + 1]);
+      if (TypedCharRoom() >= 2) {
+        PutTypedChar(bytes[i]);
+        PutTypedChar(bytes[i + 1]);
+      }
       i += 2;
       continue;
     }
-    if (bytes[i] >= 32) PutTypedChar(bytes[i]);
+    if (bytes[i] >= 32 && bytes[i] != 0x7F) PutTypedChar(bytes[i]);
     ++i;
   }
 }

@@ -50,6 +50,10 @@ int PutTypedChar(unsigned char byte) {
   return 0;
 }
 
+int TypedCharRoom() {
+  return kRingSize - 1 - (queue.writePos - queue.readPos + kRingSize) % kRingSize;
+}
+
 int TakeTypedChar(char out[3]) {
   if (IsEmpty()) return 0;
   unsigned char first = queue.ring[static_cast<std::size_t>(queue.readPos)];

@@ -13,6 +13,8 @@ struct TypedCharQueue {
 
 // Appends one byte; -1 when the queue is full and the byte is dropped.
 int PutTypedChar(unsigned char byte);
+// How many more bytes the queue can hold.
+int TypedCharRoom();
 // Takes one whole character into out (up to two bytes and a 0); its size, or 0 for none.
 // A lead byte whose second byte has not arrived stays in the queue.
 int TakeTypedChar(char out[3]);

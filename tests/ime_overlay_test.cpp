@@ -236,7 +236,7 @@ TEST_F(ImeOverlayTest, ConvertingClauseIsOnRedAndEachClauseHasItsUnderline) {
 std::vector<std::string> TwelveCandidates() {
   std::vector<std::string> texts;
   for (int i = 1; i <= 12; ++i)
-    texts.push_back("c" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    texts.push_back(std::string(i < 10 ? "c0" : "c") + std::to_string(i));
   return texts;
 }
 
@@ -265,7 +265,7 @@ TEST_F(ImeOverlayTest, CandidateBoxShowsThePageOfTheSelectedCandidateAndItsCount
 TEST_F(ImeOverlayTest, CandidateBoxOfAnInputMethodThatGivesOnlyItsPageShowsTheRowsItKnows) {
   Compose("\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93", 0, 3);
   std::vector<std::string> page;  // candidates 10 to 18 of 38, the twelfth selected
-  for (int i = 10; i <= 18; ++i) page.push_back("c" + std::to_string(i));
+  for (int i = 10; i <= 18; ++i) page.push_back(std::string("c") + std::to_string(i));
   ShowCandidates(page, 11, 9, 38);
   DrawImeComposition(100, 100, 5);
   // The page of five from candidate 11 on; the counter "12/38" is the widest row.

@@ -215,14 +215,35 @@ TEST_F(ValueEntryKeysTest, ClickInTheFrameOfAnEntryKeyCountsAndTheEntryOpensInTh
   EXPECT_EQ(calcState.playersPerTeam, 5) << "computed in the frame of the entry";
 }
 
-TEST_F(ValueEntryKeysTest, ClosingDuringTheEntriesStoresOneBelowTheirRanges) {
-  calcState.mode = ModeEnterTotal;
-  calcState.totalPlayers = 50;
+// A window closed during an entry: the value stored is one below the entry's range.
+struct ClosedEntryCase {
+  const char* name;
+  CalcMode mode;
+  std::int32_t CalcState::*value;
+  std::int32_t stored;
+};
+
+class ClosedEntryTest : public ValueEntryKeysTest,
+                        public ::testing::WithParamInterface<ClosedEntryCase> {};
+
+TEST_P(ClosedEntryTest, ClosingDuringTheEntriesStoresOneBelowTheirRanges) {
+  const ClosedEntryCase& c = GetParam();
+  calcState.mode = c.mode;
+  calcState.*c.value = 50;
   Then([] { PushClose(); });
   Frame();
-  EXPECT_EQ(calcState.totalPlayers, 0);
+  EXPECT_EQ(calcState.*c.value, c.stored);
+  EXPECT_EQ(calcState.mode, ModeIdle);
   EXPECT_EQ(platform::Pump(), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ClosedEntryTest,
+    ::testing::Values(ClosedEntryCase{"Total", ModeEnterTotal, &CalcState::totalPlayers, 0},
+                      ClosedEntryCase{"Teams", ModeEnterTeams, &CalcState::teamCount, 1}),
+    [](const ::testing::TestParamInfo<ClosedEntryCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The whole program as an operator runs it: what is presented after each Enter.
 TEST_F(NumberEntryTest, ProgramShowsEachEnteredValueInTheFrameAfterEnter) {

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "field_invariants.h"
 #include "headless_fixture.h"
+#include "number_entry/field_style.h"
 #include "number_entry/ime_composition.h"
 #include "number_entry/typed_char_queue.h"
 
@@ -37,13 +39,14 @@ class TextFieldTest : public HeadlessTest {
     return handle;
   }
 
-  // Typed bytes, as the pump's edit step takes them, with Shift held or not.
-  void Type(const std::string& bytes, bool shift = false) {
-    if (shift) PushKeyDown(platform::key::kLeftShift);
+  // Typed bytes, as the pump's edit step takes them, with a Shift key held or not.
+  void Type(const std::string& bytes, bool shift = false,
+            int shiftKey = platform::key::kLeftShift) {
+    if (shift) PushKeyDown(shiftKey);
     platform::Pump();
     for (char byte : bytes) PutTypedChar(static_cast<unsigned char>(byte));
     CheckInputField();
-    if (shift) PushKeyUp(platform::key::kLeftShift);
+    if (shift) PushKeyUp(shiftKey);
     platform::Pump();
   }
 
@@ -53,12 +56,21 @@ class TextFieldTest : public HeadlessTest {
   }
 
   static int Cursor(int handle) { return FindInputField(handle)->cursorPos; }
+
+  // Whether the back buffer is exactly what draw() puts on a cleared one.
+  static bool LooksLike(const std::function<void()>& draw) {
+    std::vector<std::uint32_t> drawn = BackPixels();
+    platform::Clear();
+    draw();
+    return BackPixels() == drawn;
+  }
 };
 
-// A key sequence: typed bytes, each step with Shift held or not.
+// A key sequence: typed bytes, each step with a Shift key held or not.
 struct Step {
   std::string bytes;
   bool shift = false;
+  int shiftKey = platform::key::kLeftShift;
 };
 
 struct EditCase {
@@ -68,6 +80,8 @@ struct EditCase {
   std::vector<Step> steps;
   std::string text;
   int cursor;
+  int singleByteOnly = 0;
+  int doubleByteOnly = 0;
 };
 
 void PrintTo(const EditCase& c, std::ostream* out) {
@@ -78,8 +92,9 @@ class EditTest : public TextFieldTest, public ::testing::WithParamInterface<Edit
 
 TEST_P(EditTest, KeySequenceGivesTextAndCursor) {
   const EditCase& c = GetParam();
-  int handle = MakeActiveField(c.maxLength, c.numericOnly);
-  for (const Step& step : c.steps) Type(step.bytes, step.shift);
+  int handle = MakeInputField(c.maxLength, 0, c.singleByteOnly, c.numericOnly, c.doubleByteOnly);
+  ASSERT_EQ(ActivateInputField(handle), 0);
+  for (const Step& step : c.steps) Type(step.bytes, step.shift, step.shiftKey);
   EXPECT_EQ(Text(handle), c.text);
   EXPECT_EQ(Cursor(handle), c.cursor);
 }
@@ -158,7 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
             {{"1" + Kanji + "2"}, {std::string(1, kLeft)}, {std::string(1, kLeft), true}, {"x"}},
             "1x2",
             2},
+        EditCase{"RightShiftSelectsLikeLeftShift",
+                 7,
+                 1,
+                 {{"1234"},
+                  {std::string(1, kHome)},
+                  {std::string(1, kRight), true, platform::key::kRightShift},
+                  {std::string(1, kEnd), true, platform::key::kRightShift},
+                  {"9"}},
+                 "9",
+                 1},
         EditCase{"TwoByteCharacterMakesRoomInAFullField", 3, 0, {{A + "1"}, {I}}, I, 2},
+        // Half-width katakana (0xB1) is one byte; the kanji's second byte looks like a lead byte.
+        EditCase{"HalfWidthOnlyDropsTwoByteCharacters",
+                 10,
+                 0,
+                 {{"a" + A + "1" + Kanji + "\xb1"}},
+                 "a1\xb1",
+                 3,
+                 1,
+                 0},
+        EditCase{"FullWidthOnlyDropsOneByteCharacters",
+                 10,
+                 0,
+                 {{"a" + A + "1" + Kanji + "\xb1"}},
+                 A + Kanji,
+                 4,
+                 0,
+                 1},
         EditCase{"CharacterLongerThanTheFieldIsDropped", 1, 0, {{I + "7"}}, "7", 1},
         EditCase{"TabAndUpAndDownDoNothing",
                  7,
@@ -182,7 +224,7 @@ TEST_F(TextFieldTest, EnterEndsTheFieldAndEscapeCancelsOnlyWhereAllowed) {
   EXPECT_STREQ(text, "");
 
   int cancellable = MakeActiveField(7, 1, 1);
-  Type("5" + std::string(1, kEscape) + "6");
+  Type(std::string("5") + kEscape + "6");
   EXPECT_EQ(GetInputFieldState(cancellable), 2);
   EXPECT_EQ(Text(cancellable), "5") << "nothing is taken after the field has ended";
   ActivateInputField(cancellable);  // reopens it with its text
@@ -216,6 +258,11 @@ TEST_F(TextFieldTest, CopyCutAndPasteGoThroughTheClipboardAsUtf8) {
             "1");
   Type(std::string(1, kCut));
   EXPECT_EQ(Text(handle), "2");
+  Type(std::string(1, kCopy) + kCut);  // without a selection: the clipboard keeps its text
+  EXPECT_EQ(ClipboardUtf8(),
+            "\xE3\x81\x82"
+            "1");
+  EXPECT_EQ(Text(handle), "2");
   Type(std::string(1, kPaste) + std::string(1, kPaste));
   EXPECT_EQ(Text(handle), A + "1" + A + "12");
   ClearClipboard();
@@ -228,10 +275,21 @@ TEST_F(TextFieldTest, PastedControlCharactersAreTextNotKeys) {
   SetClipboardUtf8(
       "a\x16"
       "b\x08\x1b\x0d"
-      "c\x03\x18");  // Ctrl+V, Backspace, Escape, Enter, ...
+      "c\x03\x18\x7f");  // Ctrl+V, Backspace, Escape, Enter, ..., DEL
   Type(std::string(1, kPaste));
   EXPECT_EQ(Text(handle), "abc");
   EXPECT_EQ(GetInputFieldState(handle), 0);
+}
+
+// A paste longer than the queue: the character that fits only by its lead byte is left out
+// whole, so the Enter typed next still ends the field.
+TEST_F(TextFieldTest, LongPasteNeverSplitsACharacter) {
+  int handle = MakeActiveField(2000, 0);
+  SetClipboardUtf8(std::string(1023, 'a') + "\xE3\x81\x82" + "b");
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), std::string(1023, 'a') + "b");
+  Type(std::string(1, kEnter));
+  EXPECT_EQ(GetInputFieldState(handle), 1);
 }
 
 TEST_F(TextFieldTest, PasteDropsLineBreaksAndPassesTheFilters) {
@@ -293,6 +351,67 @@ TEST_F(TextFieldTest, CharactersTypedBeforeMakingOrActivatingNeverReachTheField)
   EXPECT_EQ(Text(handle), "5");
 }
 
+TEST_F(TextFieldTest, DeletingTheActiveFieldLeavesNoFieldActive) {
+  int deleted = MakeActiveField(7, 1);
+  Type("1");
+  ASSERT_EQ(DeleteInputField(deleted), 0);
+  EXPECT_EQ(activeField, -1);
+  int next = MakeInputField(7, 0, 0, 1, 0);  // in the freed slot, with another serial
+  Type("2");
+  EXPECT_EQ(CheckInputField(), 0);
+  EXPECT_EQ(Text(next), "") << "typing reaches no field until one is activated";
+  EXPECT_EQ(ActivateInputField(next), 0);
+  Type("3");
+  EXPECT_EQ(Text(next), "3");
+}
+
+TEST_F(TextFieldTest, ActivatingTheActiveFieldAgainKeepsWhatWasTypedAndTheSelection) {
+  int handle = MakeActiveField(7, 1);
+  Type("12");
+  Type(std::string(1, kLeft), true);  // selects the 2
+  PutTypedChar('5');                  // typed, not taken yet
+  EXPECT_EQ(ActivateInputField(handle), 0);
+  CheckInputField();
+  EXPECT_EQ(Text(handle), "15") << "the waiting 5 replaced the selected 2";
+  EXPECT_EQ(Cursor(handle), 2);
+}
+
+TEST_F(TextFieldTest, ActivatingAnotherFieldDropsTheSelectionOfTheFieldBefore) {
+  int first = MakeActiveField(7, 1);
+  Type("12");
+  Type(std::string(1, kLeft), true);  // selects the 2, the cursor before it
+  int second = MakeActiveField(7, 1);
+  Type("7");
+  EXPECT_EQ(Text(second), "7");
+  EXPECT_EQ(ActivateInputField(first), 0);
+  Type("5");
+  EXPECT_EQ(Text(first), "152") << "the 5 went in at the cursor, the 2 is no longer selected";
+  EXPECT_EQ(Text(second), "7");
+}
+
+// With the cursor blinking: after it has gone, a typed character or an activation shows it at
+// once.
+TEST_F(TextFieldTest, BlinkingCursorShowsAtOnceOnTypingAndOnActivation) {
+  fieldStyle.blinkEnabled = 1;
+  auto cursorPixelsAfterDrawing = [](int handle, int ms, int cursorX, int y) {
+    SetClock(ms);
+    platform::Clear();
+    DrawInputField(100, y, handle);
+    return CountPixels(BackPixels(), cursorX, y, cursorX + 1, y + 31, kWhite);
+  };
+  SetClock(1000);
+  int first = MakeActiveField(7, 1);
+  EXPECT_EQ(cursorPixelsAfterDrawing(first, 1600, 100, 100), 0) << "blinked off";
+  SetClock(1700);
+  Type("1");
+  EXPECT_EQ(cursorPixelsAfterDrawing(first, 1750, 116, 100), 64) << "typing shows it";
+  EXPECT_EQ(cursorPixelsAfterDrawing(first, 2300, 116, 100), 0) << "blinked off again";
+  int second = MakeInputField(7, 0, 0, 1, 0);
+  SetClock(2400);
+  ASSERT_EQ(ActivateInputField(second), 0);
+  EXPECT_EQ(cursorPixelsAfterDrawing(second, 2450, 100, 200), 64) << "activation shows it";
+}
+
 TEST_F(TextFieldTest, CursorIsABarTwoPixelsWideAndFontHighAfterTheText) {
   int handle = MakeActiveField(7, 1);
   Type("12");
@@ -338,6 +457,71 @@ TEST_F(TextFieldTest, ScrollingKeepsTheCursorInsideANarrowDrawArea) {
   DrawInputField(100, 0, handle);
   EXPECT_EQ(FindInputField(handle)->scrollStart, 0);
   EXPECT_EQ(CountPixels(BackPixels(), 100, 0, 101, 31, kWhite), 64);
+}
+
+// The selection of a field that shows its text from scrollStart on: the boxes and the black
+// characters stand where those characters are drawn, not where they would be unscrolled.
+TEST_F(TextFieldTest, SelectionInAScrolledFieldIsDrawnOverItsCharacters) {
+  int handle = MakeActiveField(7, 1);
+  Type("123456");
+  platform::SetDrawArea(100, 0, 170, 40);
+  DrawInputField(100, 0, handle);     // shows 3456
+  Type(std::string(2, kLeft), true);  // selects 56
+  platform::Clear();
+  DrawInputField(100, 0, handle);
+  ASSERT_EQ(FindInputField(handle)->scrollStart, 2);
+  EXPECT_TRUE(LooksLike([] {
+    platform::DrawTextBytes(100, 0, "34", 2, kWhite, kBlack);
+    platform::DrawBox(132, 0, 164, 32, kWhite, 1);
+    platform::DrawTextBytes(132, 0, "56", 2, kBlack, fieldStyle.selectedTextEdgeColor);
+  }));
+}
+
+// Drawn at x 130 in an area 70 wide and two lines high, the text has 40 pixels on the first line
+// and the whole width of the second: 110 pixels, one digit short of 1234567.
+TEST_F(TextFieldTest, RoomTakesInEveryWholeLineOfTheDrawArea) {
+  int handle = MakeActiveField(7, 1);
+  Type("1234567");
+  platform::SetDrawArea(100, 0, 170, 82);
+  platform::Clear();
+  ASSERT_EQ(DrawInputField(130, 0, handle), 0);
+  EXPECT_EQ(FindInputField(handle)->scrollStart, 1);
+  // 234567 with the cursor after it; the second line goes on 70 pixels to the left, 41 lower.
+  EXPECT_TRUE(LooksLike([] {
+    platform::DrawBox(156, 41, 158, 73, kWhite, 1);
+    platform::DrawTextBytes(130, 0, "234567", 6, kWhite, kBlack);
+    platform::DrawTextBytes(60, 41, "234567", 6, kWhite, kBlack);
+  }));
+}
+
+// 亜 is 0x88 0x9F, and 0x9F is a lead byte value too: only a walk from the start of the text
+// tells a 亜's second byte from a lead byte. The cursor moves right through 亜亜亜1亜1 in an area
+// 70 pixels wide; the field shows the text from scrollStart on, a whole character each.
+TEST_F(TextFieldTest, ScrollingWalksBackOverWholeKanjiWhoseSecondByteLooksLikeALeadByte) {
+  const std::string text = Kanji + Kanji + Kanji + "1" + Kanji + "1";
+  int handle = MakeActiveField(10, 0);
+  Type(text + kHome);
+  platform::SetDrawArea(100, 0, 170, 40);
+  struct Expected {
+    int cursor, scrollStart, cursorX;
+  };
+  for (Expected e :
+       {Expected{0, 0, 100}, Expected{2, 0, 132}, Expected{4, 0, 164}, Expected{6, 2, 164},
+        Expected{7, 4, 148}, Expected{9, 6, 148}, Expected{10, 6, 164}}) {
+    if (e.cursor > 0) Type(std::string(1, kRight));
+    platform::Clear();
+    DrawInputField(100, 0, handle);
+    const InputField& field = *FindInputField(handle);
+    ASSERT_EQ(field.cursorPos, e.cursor);
+    EXPECT_EQ(FieldInvariantViolation(field), "") << "cursor " << e.cursor;
+    EXPECT_EQ(field.scrollStart, e.scrollStart) << "cursor " << e.cursor;
+    EXPECT_TRUE(LooksLike([&] {
+      platform::DrawBox(e.cursorX, 0, e.cursorX + 2, 32, kWhite, 1);
+      platform::DrawTextBytes(100, 0, text.c_str() + e.scrollStart,
+                              static_cast<int>(text.size()) - e.scrollStart, kWhite, kBlack);
+    })) << "cursor "
+        << e.cursor;
+  }
 }
 
 TEST_F(TextFieldTest, EmptyDrawAreaOrEndedFieldDrawsNothing) {

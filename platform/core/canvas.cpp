@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/platform.h"
 #include "platform/core/session.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

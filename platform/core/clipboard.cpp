@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/core/backend.h"
-#include "platform/platform.h"
 #include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 #include <array>
 
 #include "platform/core/backend.h"
-#include "platform/platform.h"
 #include "platform/core/session.h"
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -10,8 +10,37 @@
 namespace platform {
 namespace {
 
+// The navigation key that a keypad key stands for while NumLock is off, or 0.
+int NavigationKeyOfKeypad(int scanCode) {
+  switch (scanCode) {
+    case key::kKeypad7:
+      return key::kHome;
+    case key::kKeypad8:
+      return key::kUp;
+    case key::kKeypad9:
+      return key::kPageUp;
+    case key::kKeypad4:
+      return key::kLeft;
+    case key::kKeypad6:
+      return key::kRight;
+    case key::kKeypad1:
+      return key::kEnd;
+    case key::kKeypad2:
+      return key::kDown;
+    case key::kKeypad3:
+      return key::kPageDown;
+    case key::kKeypadPeriod:
+      return key::kDelete;
+    default:
+      return 0;
+  }
+}
+
 // Windows virtual-key codes of the keys whose key-down messages the program looks at.
-int VirtualKeyFor(int scanCode) {
+int VirtualKeyFor(const InputEvent& event) {
+  int scanCode = event.key;
+  if (!(event.mods & kModNum) && NavigationKeyOfKeypad(scanCode) != 0)
+    scanCode = NavigationKeyOfKeypad(scanCode);
   switch (scanCode) {
     case key::kBackspace:
       return 0x08;
@@ -54,7 +83,8 @@ int VirtualKeyFor(int scanCode) {
 }
 
 // The control character that Windows sends for a key, or -1. Of the Ctrl combinations only
-// those that the field uses give one.
+// those that the field uses give one, and those that stand for Backspace, Tab, Enter and
+// Escape.
 int ControlCharacterFor(const InputEvent& event) {
   if (event.mods & kModAlt) return -1;
   bool ctrl = event.mods & kModCtrl;
@@ -77,6 +107,16 @@ int ControlCharacterFor(const InputEvent& event) {
       return 1;
     case key::kC:
       return 3;
+    case key::kH:
+      return 8;
+    case key::kI:
+      return 9;
+    case key::kJ:
+      return 10;
+    case key::kM:
+      return 13;
+    case key::kLeftBracket:
+      return 27;
     case key::kP:
       return 16;
     case key::kV:
@@ -188,7 +228,7 @@ void DispatchInput(const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::kKeyDown: {
       session.keys[static_cast<size_t>(event.key & 255)] = 1;
-      if (session.hooks.keyDown) session.hooks.keyDown(VirtualKeyFor(event.key));
+      if (session.hooks.keyDown) session.hooks.keyDown(VirtualKeyFor(event));
       int c = ControlCharacterFor(event);
       if (c < 0 && !session.textInput) c = PlainCharacterFor(event);
       if (c >= 0) SendCharacter(c);

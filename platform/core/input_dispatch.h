@@ -12,6 +12,7 @@ constexpr int kModShift = 1;
 constexpr int kModCtrl = 2;
 constexpr int kModAlt = 4;
 constexpr int kModCaps = 8;
+constexpr int kModNum = 16;  // NumLock on
 
 struct InputEvent {
   enum Kind {

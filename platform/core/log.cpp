@@ -22,8 +22,10 @@ int StartLog() {
   std::string why;
   logging = log_file::Recreate(&why);
   if (!logging) {
-    std::fprintf(stderr, "tokinura: Log.txt cannot be written in the working folder (%s); "
-                         "no log is kept\n", why.c_str());
+    std::fprintf(stderr,
+                 "tokinura: Log.txt cannot be written in the working folder (%s); "
+                 "no log is kept\n",
+                 why.c_str());
   }
   return logging ? 0 : -1;
 }

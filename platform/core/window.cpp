@@ -8,9 +8,9 @@
 #include "platform/core/font.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
-#include "platform/platform.h"
 #include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

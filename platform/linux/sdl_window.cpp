@@ -1,6 +1,7 @@
 // The real window on SDL2: a plain window surface (no GPU path), presenting paced to the
 // display by an absolute monotonic deadline, events turned into the platform's input events.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <time.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
@@ -15,12 +17,14 @@
 #include "platform/core/session.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/x11_desktop.h"
 
 namespace platform::backend {
 namespace {
 
 SDL_Window* window = nullptr;
 bool videoStarted = false;
+int scale = 1;  // window pixels a screen pixel: 2 and more on high-density desktops
 long long framePeriodNs = 1'000'000'000LL / 60;
 timespec nextTick{};
 bool tickStarted = false;
@@ -160,6 +164,7 @@ int ModsFrom(Uint16 mod) {
   if (mod & KMOD_CTRL) mods |= kModCtrl;
   if (mod & KMOD_ALT) mods |= kModAlt;
   if (mod & KMOD_CAPS) mods |= kModCaps;
+  if (mod & KMOD_NUM) mods |= kModNum;
   return mods;
 }
 
@@ -256,6 +261,52 @@ timespec FromNanoseconds(long long ns) {
   return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
 }
 
+// The X display and window behind SDL's window, where the driver is X11.
+bool X11Window(Display** display, Window* xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return true;
+}
+
+// The desktop's scale for high-density screens, read from its own connection to the display
+// before any window exists.
+int DesktopScale() {
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return 1;
+  Display* display = XOpenDisplay(nullptr);
+  int desktopScale = x11::DesktopScale(display);
+  if (display != nullptr) XCloseDisplay(display);
+  return desktopScale;
+}
+
+// The whole window, frame included, goes to the centre of the primary display. On X11 the
+// frame is asked for before the window is shown, and the unmapped window is moved to where the
+// frame's corner goes: the window manager puts the frame there (north-west gravity).
+void PlaceCentredWithFrame() {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Window(&display, &xwindow)) {
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    return;
+  }
+  x11::FrameExtents frame;
+  x11::RequestFrameExtents(display, xwindow, &frame);
+  int outerWidth = width + frame.left + frame.right;
+  int outerHeight = height + frame.top + frame.bottom;
+  // A window larger than the display keeps its title bar on it.
+  XMoveWindow(display, xwindow, std::max(bounds.x, bounds.x + (bounds.w - outerWidth) / 2),
+              std::max(bounds.y, bounds.y + (bounds.h - outerHeight) / 2));
+  XFlush(display);
+}
+
 void Fail(const std::string& reason) {
   LogUtf8(reason);
   std::fprintf(stderr, "tokinura: %s\n", reason.c_str());
@@ -265,10 +316,9 @@ void Fail(const std::string& reason) {
 
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
-  if (AcquireSingleInstance(titleUtf8, &reason) != 0) {
-    LogUtf8(reason);
-    return -1;
-  }
+  int locked = AcquireSingleInstance(titleUtf8, &reason);
+  LogUtf8(reason);
+  if (locked != 0) return -1;
   // The software frame goes straight to the X server; no GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -282,26 +332,17 @@ int Open(const std::string& titleUtf8, int width, int height) {
   }
   videoStarted = true;
   LogUtf8(std::string("video driver: ") + SDL_GetCurrentVideoDriver());
+  scale = DesktopScale();
+  // Hidden until placed, so that the window manager's frame can be asked for first.
   window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_SHOWN);
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width * scale, height * scale,
+                            SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     Fail(std::string("the window cannot be created: ") + SDL_GetError());
     return -1;
   }
-  // The client area's corner goes where centring the whole framed window would put it.
-  SDL_Rect display{};
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetDisplayBounds(0, &display) == 0) {
-    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-    int outerWidth = width + left + right;
-    int outerHeight = height + top + bottom;
-    int x = display.x + (display.w - outerWidth) / 2;
-    int y = display.y + (display.h - outerHeight) / 2;
-    // SDL waits for the window manager to carry out a move: ask only for a real one.
-    int currentX = 0, currentY = 0;
-    SDL_GetWindowPosition(window, &currentX, &currentY);
-    if (x != currentX || y != currentY) SDL_SetWindowPosition(window, x, y);
-  }
+  PlaceCentredWithFrame();
+  SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) {
@@ -311,14 +352,16 @@ int Open(const std::string& titleUtf8, int width, int height) {
   StartInputContext(window);
   SDL_FillRect(surface, nullptr, 0);
   SDL_UpdateWindowSurface(window);
+  // The desktop's own mode: SDL_GetWindowDisplayMode would give the full-screen mode.
   SDL_DisplayMode mode{};
-  int refresh = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
+  int displayIndex = std::max(0, SDL_GetWindowDisplayIndex(window));
+  int refresh = SDL_GetDesktopDisplayMode(displayIndex, &mode) == 0 && mode.refresh_rate > 0
                     ? mode.refresh_rate
                     : 60;
   framePeriodNs = 1'000'000'000LL / refresh;
   tickStarted = false;
-  LogUtf8("window created, " + std::to_string(refresh) + " Hz, surface " +
-          SDL_GetPixelFormatName(surface->format->format));
+  LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
+          " window pixels a pixel, surface " + SDL_GetPixelFormatName(surface->format->format));
   return 0;
 }
 
@@ -366,10 +409,37 @@ void WaitEvents() {
   }
 }
 
+// Each pixel as a block of scale by scale window pixels, nearest neighbour.
+void ShowScaled(SDL_Surface* surface, const Surface& picture, int firstRow, int endRow) {
+  int width = std::min(surface->w / scale, picture.width);
+  endRow = std::min({endRow, surface->h / scale, picture.height});
+  if (firstRow >= endRow) return;
+  std::vector<std::uint32_t> row(static_cast<size_t>(width) * scale);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (int y = firstRow; y < endRow; ++y) {
+    const std::uint32_t* from = &picture.pixels[static_cast<size_t>(y) * picture.width];
+    for (int x = 0; x < width; ++x)
+      std::fill_n(&row[static_cast<size_t>(x) * scale], scale, from[x]);
+    for (int copy = 0; copy < scale; ++copy) {
+      char* to = static_cast<char*>(surface->pixels) +
+                 static_cast<long>(y * scale + copy) * surface->pitch;
+      SDL_ConvertPixels(width * scale, 1, SDL_PIXELFORMAT_RGB888, row.data(), width * scale * 4,
+                        surface->format->format, to, surface->pitch);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_Rect rows{0, firstRow * scale, width * scale, (endRow - firstRow) * scale};
+  SDL_UpdateWindowSurfaceRects(window, &rows, 1);
+}
+
 void Show(const Surface& picture, int firstRow, int endRow) {
   if (window == nullptr) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
+  if (scale > 1) {
+    ShowScaled(surface, picture, firstRow, endRow);
+    return;
+  }
   int width = std::min(surface->w, picture.width);
   endRow = std::min({endRow, surface->h, picture.height});
   if (firstRow >= endRow) return;
@@ -414,19 +484,27 @@ bool PointerOverWindow() {
   return window != nullptr && SDL_GetMouseFocus() == window;
 }
 
+// Window pixels to screen pixels, rounding down also left of and above the window.
+int ToScreen(int windowPixels) {
+  return windowPixels >= 0 ? windowPixels / scale : -((-windowPixels + scale - 1) / scale);
+}
+
 }  // namespace
 
 void MousePosition(int* x, int* y) {
   if (window == nullptr) return;
+  int windowX = 0, windowY = 0;
   if (PointerOverWindow()) {
-    SDL_GetMouseState(x, y);
-    return;
+    SDL_GetMouseState(&windowX, &windowY);
+  } else {
+    int globalX = 0, globalY = 0, originX = 0, originY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window, &originX, &originY);
+    windowX = globalX - originX;
+    windowY = globalY - originY;
   }
-  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
-  SDL_GetGlobalMouseState(&globalX, &globalY);
-  SDL_GetWindowPosition(window, &windowX, &windowY);
-  *x = globalX - windowX;
-  *y = globalY - windowY;
+  *x = ToScreen(windowX);
+  *y = ToScreen(windowY);
 }
 
 int MouseButtons() {
@@ -469,8 +547,8 @@ void ClearComposition() {
 }
 
 void SetTextInputRect(int x, int y, int width, int height) {
-  SetInputContextRect(x, y, width, height);
-  SDL_Rect rect{x, y, width, height};
+  SDL_Rect rect{x * scale, y * scale, width * scale, height * scale};
+  SetInputContextRect(rect.x, rect.y, rect.w, rect.h);
   SDL_SetTextInputRect(&rect);
 }
 

@@ -8,46 +8,97 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
 
 int lockFd = -1;
 
-std::string LockPath(const std::string& name) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/" + name + ".lock";
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  return dir + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+std::string FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : "";
+}
+
+// Opens a folder that only this user can write to: ours, a real folder (no link), and writable
+// by neither group nor others. A folder of the program's own with looser rights is tightened.
+int OpenPrivateFolder(const std::string& path, bool ownFolder) {
+  if (ownFolder) mkdir(path.c_str(), 0700);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_uid != getuid()) {
+    close(fd);
+    return -1;
+  }
+  if ((info.st_mode & 022) != 0 && (!ownFolder || fchmod(fd, info.st_mode & 0700) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The folders where the lock may live, best first: the session's runtime folder, a folder of
+// the program's own in the user's cache, then one in the temporary folder named after the user.
+std::vector<std::pair<std::string, bool>> LockFolders() {
+  std::vector<std::pair<std::string, bool>> folders;
+  std::string runtime = FromEnvironment("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) folders.emplace_back(runtime, false);
+  std::string cache = FromEnvironment("XDG_CACHE_HOME");
+  std::string home = FromEnvironment("HOME");
+  if (cache.empty() && !home.empty()) {
+    mkdir((home + "/.cache").c_str(), 0700);
+    cache = home + "/.cache";
+  }
+  if (!cache.empty()) folders.emplace_back(cache + "/tokinura", true);
+  std::string tmp = FromEnvironment("TMPDIR");
+  if (tmp.empty()) tmp = "/tmp";
+  folders.emplace_back(tmp + "/tokinura-" + std::to_string(getuid()), true);
+  return folders;
+}
+
+// The lock file in a private folder: a regular file of this user, never followed through a link.
+int OpenLockFile(int folder, const std::string& name) {
+  int fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_uid != getuid() || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
 
 int AcquireSingleInstance(const std::string& nameUtf8, std::string* reason) {
   ReleaseSingleInstance();
-  std::string name = nameUtf8;
+  std::string name = nameUtf8 + ".lock";
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  std::string path = LockPath(name);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *reason = "the lock file " + path + " cannot be opened: " + std::strerror(errno);
-    return -1;
+  std::string passedOver;
+  for (const auto& [path, ownFolder] : LockFolders()) {
+    int folder = OpenPrivateFolder(path, ownFolder);
+    int fd = folder >= 0 ? OpenLockFile(folder, name) : -1;
+    if (folder >= 0) close(folder);
+    if (fd < 0) {
+      passedOver += " " + path;
+      continue;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      *reason = "another copy of the program is running (" + path + "/" + name + " is locked)";
+      return -1;
+    }
+    lockFd = fd;
+    *reason = "single instance: " + path + "/" + name;
+    return 0;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_uid != getuid() || !S_ISREG(info.st_mode)) {
-    close(fd);
-    *reason = "the lock file " + path + " is not a file of this user";
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    *reason = "another copy of the program is running (" + path + " is locked)";
-    return -1;
-  }
-  lockFd = fd;
+  // Refusing to start would let anyone who can fill these folders keep the program from
+  // running; without a lock a second copy can start, which is the lesser harm.
+  *reason = "single instance: no private folder for the lock (tried" + passedOver +
+            "); a second copy will not be noticed";
   return 0;
 }
 

@@ -1,13 +1,14 @@
 // One copy of the program at a time, per user: an advisory lock on a file named after the
-// caption. The lock goes with the process, also when it crashes.
+// caption, in a folder that only the user can write to (so nobody else can take the name
+// first). The lock goes with the process, also when it crashes.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// Returns 0 when this process holds the lock, -1 when another copy does or it cannot be taken;
-// *reason says why.
+// Returns -1 when another copy holds the lock, else 0 (also when no private folder could hold
+// it); *reason says which, for the log.
 int AcquireSingleInstance(const std::string& nameUtf8, std::string* reason);
 void ReleaseSingleInstance();
 

@@ -39,8 +39,11 @@ press_key "$wid" Escape
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
 
-# Log.txt: every line milliseconds, a colon and the text, ending CR LF.
+# Log.txt: every line milliseconds, a colon and the text, ending CR LF. The second copy made it
+# anew; the first copy's later lines are in it all the same.
 [ -s Log.txt ] || fail "no Log.txt"
+grep -q 'another copy' Log.txt || fail "the second copy's reason is not in the log"
+grep -q ':shutdown' Log.txt || fail "the first copy's shutdown is not in the log"
 if LC_ALL=C grep -avqE $'^[0-9]+:.*\r$' Log.txt; then fail "log lines: $(cat -A Log.txt)"; fi
 
 # The window's close button ends the program with 0.

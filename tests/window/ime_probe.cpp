@@ -25,15 +25,24 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string MirrorLine() {
-  std::string line = "composition [" + Hex(imeComposition.compositionString.data()) + "] cursor " +
-                     std::to_string(imeComposition.compositionCursor) + " clauses";
-  for (int i = 0; i < imeComposition.clauseCount; ++i)
-    line += " " + std::to_string(imeComposition.clauses[static_cast<size_t>(i)]);
+  std::string line = "composition [";
+  line += Hex(imeComposition.compositionString.data());
+  line += "] cursor ";
+  line += std::to_string(imeComposition.compositionCursor);
+  line += " clauses";
+  for (int i = 0; i < imeComposition.clauseCount; ++i) {
+    line += ' ';
+    line += std::to_string(imeComposition.clauses[static_cast<size_t>(i)]);
+  }
   line += " converting";
   for (int i = 0; i < imeComposition.attributeCount; ++i) {
-    if (imeComposition.attributes[static_cast<size_t>(i)] == 1) line += " " + std::to_string(i);
+    if (imeComposition.attributes[static_cast<size_t>(i)] != 1) continue;
+    line += ' ';
+    line += std::to_string(i);
   }
-  return line + " open " + std::to_string(imeOpen);
+  line += " open ";
+  line += std::to_string(imeOpen);
+  return line;
 }
 
 }  // namespace

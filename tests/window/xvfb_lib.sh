@@ -9,11 +9,11 @@ fail() {
 
 # Starts Xvfb on a free display and exports DISPLAY; it is stopped when the script exits.
 # -noreset: by default the server resets when its last client leaves, and a program started in
-# that moment finds no display.
+# that moment finds no display. XVFB_SCREEN sets another screen size.
 start_xvfb() {
   local fd_file
   fd_file=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$fd_file" 2>/dev/null &
+  Xvfb -displayfd 1 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$fd_file" 2>/dev/null &
   XVFB_PID=$!
   trap 'kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
   for _ in $(seq 400); do

@@ -1,0 +1,105 @@
+// What the platform does as it starts and runs beside other copies: the log file, the font
+// face, and a start that cannot be made.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "headless_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformStartTest : public HeadlessTest {};
+
+// A second copy started in the same folder deletes and recreates Log.txt; the first copy's
+// later lines go into the new file, never through a link planted in its place.
+TEST_F(PlatformStartTest, LogLinesGoToTheLogFileOfTheMoment) {
+  StartPlatform();
+  ASSERT_EQ(unlink("Log.txt"), 0);
+  std::ofstream("Log.txt", std::ios::binary) << "0:the second copy\r\n";
+  platform::Log("after the second start\n");
+  EXPECT_NE(LogText().find("0:the second copy\r\n"), std::string::npos);
+  EXPECT_NE(LogText().find(":after the second start\r\n"), std::string::npos) << LogText();
+
+  ASSERT_EQ(unlink("Log.txt"), 0);
+  fs::create_symlink("elsewhere.txt", "Log.txt");
+  platform::Log("not through a link");
+  EXPECT_FALSE(fs::exists("elsewhere.txt"));
+
+  fs::remove("Log.txt");
+  platform::Shutdown();
+  EXPECT_NE(LogText().find(":shutdown\r\n"), std::string::npos) << LogText();
+}
+
+TEST_F(PlatformStartTest, FolderThatCannotBeWrittenKeepsNoLogAndSaysSoOnce) {
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove("../gone");  // no file can be made in a folder that is gone
+  testing::internal::CaptureStderr();
+  StartPlatform();
+  platform::Log("a line");
+  platform::Shutdown();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no log is kept"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no log is kept"), said.rfind("no log is kept"));
+  fs::current_path("..");
+}
+
+// With no thread to spare, the start fails with -1 and says why, instead of ending the process.
+TEST_F(PlatformStartTest, WorkerThreadThatCannotStartFailsTheStartCleanly) {
+  chmod(".", 0777);
+  pid_t child = fork();
+  if (child == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_NPROC, &none);
+    if (getuid() == 0 && setuid(65534) != 0) _exit(2);  // the limit does not bind root
+    _exit(platform::Init() == -1 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the start ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(LogText().find("thread cannot be started"), std::string::npos) << LogText();
+}
+
+// A proportional Japanese face that fontconfig likes best fails the width check; the next face
+// that passes it draws the text.
+TEST_F(PlatformStartTest, ProportionalBestMatchGivesWayToAFixedPitchFace) {
+  std::ofstream("fonts.conf") << R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <edit name="family" mode="prepend" binding="strong"><string>IPAPGothic</string></edit>
+  </match>
+</fontconfig>
+)";
+  const char* saved = std::getenv("FONTCONFIG_FILE");
+  std::string previous = saved ? saved : "";
+  setenv("FONTCONFIG_FILE", (fs::current_path() / "fonts.conf").c_str(), 1);
+  StartPlatform();
+  if (previous.empty())
+    unsetenv("FONTCONFIG_FILE");
+  else
+    setenv("FONTCONFIG_FILE", previous.c_str(), 1);
+  std::string log = LogText();
+  EXPECT_NE(log.find("passed over /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("font: /"), std::string::npos) << log;
+  platform::SetFontSize(32);
+  EXPECT_EQ(platform::TextWidth("0\x82\xa0", 3), 48);
+  platform::Clear();
+  platform::DrawText(0, 0, "\x82\xa0", platform::MakeColor(255, 255, 255), 0);
+  EXPECT_GT(CountPixels(platform::headless::BackPixels(), 0, 0, 31, 31, kWhite), 50);
+}
+
+}  // namespace

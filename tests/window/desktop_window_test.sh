@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The window on a desktop: clicks as short as a tap, placement under a window manager, and the
+# enlarged window of a high-density screen.
+# Usage: desktop_window_test.sh TOKINURA RENDER_REFERENCE
+source "$(dirname "$0")/xvfb_lib.sh"
+program=$1 render_reference=$2
+XVFB_SCREEN=1600x1200x24 start_session
+
+# Press and release sent at once, as touchpads and remote desktops do: every click counts once.
+"$program" &
+pid=$!
+wid=$(wait_window $pid)
+xdotool mousemove --window "$wid" 230 350
+for _ in 1 2 3 4 5; do
+  xdotool click 1
+  sleep 0.05
+done
+xdotool mousemove --window "$wid" 600 450
+sleep 0.2
+screenshot "$wid" taps.png
+"$render_reference" taps.ppm 0 0 5
+[ "$(differing_pixels taps.png taps.ppm)" = 0 ] || fail "five instant clicks did not count five"
+"$program" 2>/dev/null && fail "a second copy started"
+kill $pid
+wait_exit $pid
+
+# A scale factor of 2: the window is twice as large, each pixel a 2 by 2 block, and the
+# program's coordinates stay those of its 640 by 480 screen.
+echo "Xft.dpi: 192" | xrdb -merge
+"$program" &
+pid=$!
+wid=$(wait_window $pid)
+geometry=$(xwininfo -id "$wid")
+grep -q 'Width: 1280' <<<"$geometry" || fail "scaled width: $geometry"
+grep -q 'Height: 960' <<<"$geometry" || fail "scaled height: $geometry"
+xdotool mousemove --window "$wid" 460 700
+xdotool click 1
+xdotool mousemove --window "$wid" 1200 900
+sleep 0.2
+screenshot "$wid" scaled.png
+"$render_reference" one_left.ppm 0 0 1
+convert one_left.ppm -scale 200% scaled_reference.png
+[ "$(differing_pixels scaled.png scaled_reference.png)" = 0 ] ||
+  fail "the scaled window differs from the enlarged frame: $(differing_pixels scaled.png scaled_reference.png) pixels"
+kill $pid
+wait_exit $pid
+xrdb -remove
+
+# Under a window manager the whole window, frame included, stands in the middle of the screen.
+openbox --sm-disable >/dev/null 2>&1 &
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+"$program" &
+pid=$!
+wid=$(wait_window $pid)
+sleep 0.3
+frame=$(xwininfo -id "$wid" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+frame_info=$(xwininfo -id "$frame")
+frame_x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$frame_info")
+frame_y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$frame_info")
+frame_w=$(sed -n 's/.*Width: *//p' <<<"$frame_info")
+frame_h=$(sed -n 's/.*Height: *//p' <<<"$frame_info")
+[ "$frame_w" -gt 640 ] && [ "$frame_h" -gt 480 ] || fail "no frame around the window: $frame_info"
+[ "$frame_x" = $(((1600 - frame_w) / 2)) ] && [ "$frame_y" = $(((1200 - frame_h) / 2)) ] ||
+  fail "frame ${frame_w}x${frame_h} at $frame_x,$frame_y, not centred"
+# Clicks still land where the program draws its boxes.
+xdotool mousemove --window "$wid" 230 350 click 1 mousemove --window "$wid" 600 450
+sleep 0.2
+screenshot "$wid" framed.png
+[ "$(differing_pixels framed.png one_left.ppm)" = 0 ] || fail "a click in the framed window"
+kill $pid
+wait_exit $pid
+echo "desktop window: all checks passed"
