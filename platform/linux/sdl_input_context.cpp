@@ -14,6 +14,9 @@ namespace platform::backend {
 namespace {
 
 SDL_Window* contextWindow = nullptr;
+bool prepared = false;
+bool hadModifiers = false;
+std::string savedModifiers;
 bool textInput = false;
 bool windowFocused = true;
 
@@ -23,12 +26,30 @@ void UpdateFocus() {
 
 }  // namespace
 
-void StartInputContext(SDL_Window* window) {
-  // TOKINURA_IM=sdl keeps SDL's own input method handling; Wayland has no X key events.
+void PrepareInputContext() {
+  // TOKINURA_IM=sdl keeps SDL's own input method handling; without X there are no X key events.
   const char* choice = std::getenv("TOKINURA_IM");
   if (choice != nullptr && std::strcmp(choice, "sdl") == 0) return;
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
-  if (!input_context::Open()) return;
+  if (std::getenv("DISPLAY") == nullptr || !input_context::Open()) return;
+  // SDL's X input method would take the input method's focus from the context: give it none.
+  const char* modifiers = std::getenv("XMODIFIERS");
+  if (modifiers != nullptr) savedModifiers = modifiers;
+  hadModifiers = modifiers != nullptr;
+  setenv("XMODIFIERS", "@im=none", 1);
+  prepared = true;
+}
+
+void StartInputContext(SDL_Window* window) {
+  if (!prepared) return;
+  prepared = false;
+  if (hadModifiers)
+    setenv("XMODIFIERS", savedModifiers.c_str(), 1);
+  else
+    unsetenv("XMODIFIERS");
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) {
+    input_context::Close();
+    return;
+  }
   contextWindow = window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // SDL starts its text input with the video; the context takes its place.

@@ -9,6 +9,7 @@
 
 namespace platform::backend {
 
+void PrepareInputContext();                  // before SDL starts its video
 void StartInputContext(SDL_Window* window);  // after the window exists
 void StopInputContext();
 // SDL_SYSWMEVENT: a key of the window goes to the context.

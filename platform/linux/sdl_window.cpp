@@ -326,6 +326,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
   // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+  PrepareInputContext();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Fail(std::string("no display: SDL cannot start video: ") + SDL_GetError());
     return -1;

@@ -76,8 +76,13 @@ else
     "$engine" "$engine" >"$XDG_CONFIG_HOME/fcitx5/profile"
   # Its IBus emulation would answer for IBus; on X11 it draws its own panel unless told not to.
   FCITX_X11_USE_CLIENT_SIDE_UI=1 fcitx5 -D --disable=ibusfrontend,fcitx4frontend >fcitx.log 2>&1 &
-  for _ in $(seq 200); do fcitx5-remote >/dev/null 2>&1 && break; sleep 0.05; done
-  fcitx5-remote >/dev/null 2>&1 || { echo "SKIP: fcitx5 does not start here: $(cat fcitx.log)"; exit 77; }
+  # Waits for its name on the bus without asking for it: that would start a second fcitx5.
+  fcitx_running() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q true
+  }
+  for _ in $(seq 200); do fcitx_running && break; sleep 0.05; done
+  fcitx_running || { echo "SKIP: fcitx5 does not start here: $(cat fcitx.log)"; exit 77; }
   input_method_off() { fcitx5-remote -c; }
 fi
 
