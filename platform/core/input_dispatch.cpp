@@ -203,10 +203,23 @@ void DispatchComposition(const InputEvent& event) {
 
 }  // namespace
 
-void DispatchIme(const ImeEvent& event) {
+void DispatchImeReport(const ImeEvent& event) {
   Session& session = CurrentSession();
-  if (event.kind == ImeEvent::kStartComposition) session.composing = true;
-  if (event.kind == ImeEvent::kEndComposition) session.composing = false;
+  if (event.kind != ImeEvent::kComposition) {
+    SendIme(event);
+    return;
+  }
+  if (event.text[0] == 0) {
+    if (session.composing) {
+      session.composing = false;
+      SendIme({.kind = ImeEvent::kEndComposition});
+    }
+    return;
+  }
+  if (!session.composing) {
+    session.composing = true;
+    SendIme({.kind = ImeEvent::kStartComposition});
+  }
   SendIme(event);
 }
 

@@ -41,8 +41,9 @@ struct InputEvent {
 
 void DispatchInput(const InputEvent& event);
 
-// An input method that reports whole compositions (clauses, attributes, candidates, open
-// status) hands them over as they are; the platform keeps track of whether one is under way.
-void DispatchIme(const ImeEvent& event);
+// What a backend that talks to the input method itself reports, already in the program's
+// encoding. A composition with text starts one where none is under way; one without text ends
+// it.
+void DispatchImeReport(const ImeEvent& event);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
+#include "platform/linux/sdl_input_context.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11_desktop.h"
 
@@ -191,7 +192,7 @@ void Translate(const SDL_Event& e) {
       event.key = SetOneCodeFor(e.key.keysym.scancode);
       event.mods = ModsFrom(e.key.keysym.mod);
       event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
-      if (event.key != 0) DispatchInput(event);
+      if (event.key != 0 && !HoldForInputContext(event)) DispatchInput(event);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -217,9 +218,11 @@ void Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          InputContextWindowFocus(true);
           DispatchInput({.kind = InputEvent::kFocusGained});
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          InputContextWindowFocus(false);
           DispatchInput({.kind = InputEvent::kFocusLost});
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -241,6 +244,9 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_QUIT:
       DispatchInput({.kind = InputEvent::kClose});
+      break;
+    case SDL_SYSWMEVENT:
+      RouteSystemEvent(e);
       break;
     default:
       break;
@@ -320,6 +326,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
   // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+  PrepareInputContext();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Fail(std::string("no display: SDL cannot start video: ") + SDL_GetError());
     return -1;
@@ -343,6 +350,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
     Fail(std::string("the window has no surface to draw on: ") + SDL_GetError());
     return -1;
   }
+  StartInputContext(window);
   SDL_FillRect(surface, nullptr, 0);
   SDL_UpdateWindowSurface(window);
   // The desktop's own mode: SDL_GetWindowDisplayMode would give the full-screen mode.
@@ -359,6 +367,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 }
 
 void Close() {
+  StopInputContext();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
 }
@@ -377,6 +386,7 @@ void PollEvents() {
   if (!videoStarted) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Translate(event);
+  PumpInputContext();
 }
 
 // A frame asks for several keys within microseconds; pumping the window system once per
@@ -525,6 +535,7 @@ bool SetClipboardUtf8(const std::string& text) {
 }
 
 void SetTextInput(bool on) {
+  if (SetInputContextTextInput(on)) return;
   if (on)
     SDL_StartTextInput();
   else
@@ -532,11 +543,13 @@ void SetTextInput(bool on) {
 }
 
 void ClearComposition() {
+  if (ResetInputContext()) return;
   SDL_ClearComposition();
 }
 
 void SetTextInputRect(int x, int y, int width, int height) {
   SDL_Rect rect{x * scale, y * scale, width * scale, height * scale};
+  SetInputContextRect(rect.x, rect.y, rect.w, rect.h);
   SDL_SetTextInputRect(&rect);
 }
 

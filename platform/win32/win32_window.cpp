@@ -139,19 +139,19 @@ void ReadComposition(LPARAM flags) {
        .clauses = std::move(clauses),
        .attributes = std::move(attributes),
        .cursor = cursor < 0 ? static_cast<int>(text.size()) : static_cast<int>(cursor)});
-  DispatchIme({.kind = ImeEvent::kComposition,
-               .text = composition.text.c_str(),
-               .cursorBytes = composition.cursorBytes,
-               .clauses = composition.clauses.data(),
-               .clauseCount = static_cast<int>(composition.clauses.size()),
-               .attributes = composition.attributes.data(),
-               .attributeCount = static_cast<int>(composition.attributes.size())});
+  DispatchImeReport({.kind = ImeEvent::kComposition,
+                     .text = composition.text.c_str(),
+                     .cursorBytes = composition.cursorBytes,
+                     .clauses = composition.clauses.data(),
+                     .clauseCount = static_cast<int>(composition.clauses.size()),
+                     .attributes = composition.attributes.data(),
+                     .attributeCount = static_cast<int>(composition.attributes.size())});
 }
 
 void DropCandidates() {
   sentPageSize = -1;
   sentPageStart = -1;
-  DispatchIme({.kind = ImeEvent::kCandidates});
+  DispatchImeReport({.kind = ImeEvent::kCandidates});
 }
 
 void ReadCandidates(LPARAM lists) {
@@ -191,12 +191,12 @@ void ReadCandidates(LPARAM lists) {
   std::free(block);
   std::vector<const char*> texts;
   for (const std::string& candidate : list.candidates) texts.push_back(candidate.c_str());
-  DispatchIme({.kind = ImeEvent::kCandidates,
-               .candidates = texts.data(),
-               .candidateCount = static_cast<int>(texts.size()),
-               .selectedCandidate = list.selection,
-               .firstCandidate = 0,
-               .totalCandidates = static_cast<int>(texts.size())});
+  DispatchImeReport({.kind = ImeEvent::kCandidates,
+                     .candidates = texts.data(),
+                     .candidateCount = static_cast<int>(texts.size()),
+                     .selectedCandidate = list.selection,
+                     .firstCandidate = 0,
+                     .totalCandidates = static_cast<int>(texts.size())});
 }
 
 void ReadConversionMode() {
@@ -209,7 +209,8 @@ void ReadConversionMode() {
 void ReadOpenStatus() {
   InputContext context;
   if (!context) return;
-  DispatchIme({.kind = ImeEvent::kOpenStatus, .open = ImmGetOpenStatus(context.get()) ? 1 : 0});
+  DispatchImeReport(
+      {.kind = ImeEvent::kOpenStatus, .open = ImmGetOpenStatus(context.get()) ? 1 : 0});
   ReadConversionMode();
 }
 
@@ -324,15 +325,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_IME_SETCONTEXT:  // the program draws the composition and the candidates itself
       return DefWindowProcW(hwnd, message, wParam, 0);
-    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_STARTCOMPOSITION:  // the composition starts with its first text
       ReadConversionMode();
-      DispatchIme({.kind = ImeEvent::kStartComposition});
       return 0;
     case WM_IME_COMPOSITION:
       ReadComposition(lParam);
       return 0;
-    case WM_IME_ENDCOMPOSITION:
-      DispatchIme({.kind = ImeEvent::kEndComposition});
+    case WM_IME_ENDCOMPOSITION:  // a composition without text ends it
+      DispatchImeReport({.kind = ImeEvent::kComposition, .text = ""});
       return 0;
     case WM_IME_NOTIFY:
       return ImeNotify(hwnd, wParam, lParam);

@@ -1,12 +1,15 @@
 // A window of the real platform with the input method enabled and no field: prints what the
 // composition mirror holds whenever it changes, and the bytes that reach the typed character
 // queue, and draws the composition overlay at (100, 100). Ends when the window is closed.
+// With an argument, puts the input method of the program's own input context in that mode
+// ("InputMode.Hiragana") once the context has the focus, and prints "mode set".
 #include <cstdio>
 #include <string>
 
 #include "number_entry/ime_composition.h"
 #include "number_entry/typed_char_queue.h"
 #include "number_entry/window_hooks.h"
+#include "platform/linux/input_context.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,7 +47,8 @@ std::string MirrorLine() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* mode = argc > 1 ? argv[1] : nullptr;
   InstallNumberEntryHooks();
   platform::SetCaption("ime probe");
   if (platform::Init() != 0) return 1;
@@ -60,6 +64,11 @@ int main() {
     DrawImeModeName(640, 480);
     platform::Present();
     if (platform::Pump() == -1) break;
+    if (mode != nullptr && platform::input_context::Focused()) {
+      platform::input_context::ActivateProperty(mode);
+      std::printf("mode set\n");
+      mode = nullptr;
+    }
     std::string line = MirrorLine();
     if (line != shown) {
       std::printf("%s\n", line.c_str());

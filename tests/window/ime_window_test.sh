@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A real Japanese input method (IBus with Anthy) under Xvfb, with a home and a D-Bus session bus
-# of the test's own: romaji become a composition in the platform's mirror, a conversion marks
+# A real Japanese input method (IBus with Anthy) through SDL's own text input, the fallback where
+# the program has no input context of its own (TOKINURA_IM=sdl), under Xvfb, with a home and a
+# D-Bus session bus of the test's own: romaji become a composition in the platform's mirror, a conversion marks
 # its clause, a commit reaches the typed character queue in code page 932; and in the number
 # prompt of the program the composition shows at the field's cursor with the mode name in the
 # corner, committed full-width digits are dropped and half-width ones taken.
@@ -17,7 +18,7 @@ export XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 export PATH="/usr/bin:/bin:$PATH" NO_AT_BRIDGE=1  # ibus-anthy runs on Debian's own Python
 
-export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus
+export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus TOKINURA_IM=sdl
 ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
 for _ in $(seq 200); do ibus engine >/dev/null 2>&1 && break; sleep 0.05; done
 ibus engine anthy 2>/dev/null || true

@@ -1,0 +1,42 @@
+// The program's own input context with the desktop's input method framework (IBus, else
+// Fcitx5): keys go to it first, and what it reports (commits, the composition with its clauses,
+// the candidates, the mode) reaches the program as from any input method. Keys are answered
+// asynchronously: the window's events for a key wait until the framework has answered for it,
+// so the pump never blocks on the framework.
+#pragma once
+
+#include <string>
+
+#include "platform/core/input_dispatch.h"
+
+namespace platform::input_context {
+
+struct Key {
+  unsigned keysym = 0;
+  unsigned keycode = 0;  // X keycode
+  unsigned state = 0;    // X modifier state
+  bool release = false;
+  unsigned time = 0;
+};
+
+bool Open();  // false when no framework answers
+void Close();
+bool IsOpen();
+const char* FrameworkName();
+
+void SetFocus(bool focused);
+bool Focused();
+void Reset();  // drops the composition, and what the framework commits while dropping it
+void SetCursorRect(int x, int y, int width, int height);  // in screen coordinates
+// Puts the input method in a mode by name (IBus: "InputMode.Hiragana"); where supported.
+void ActivateProperty(const char* name);
+
+// text: what the key types when the framework leaves it.
+void SendKey(const Key& key, const std::string& text);
+// An event the window system made of the key last sent: held until that key is answered,
+// dropped when the framework takes a press. False when no key waits for it.
+bool HoldForLastKey(const InputEvent& event);
+// Runs the framework's traffic that has arrived and dispatches answered keys; never blocks.
+void Pump();
+
+}  // namespace platform::input_context

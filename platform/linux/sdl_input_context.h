@@ -1,0 +1,26 @@
+// The SDL window's side of the program's own input context (input_context.h): on X11, with an
+// input method framework answering, the window's keys go to the context first and SDL's own
+// text input stays off; otherwise SDL's text input serves as before.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/core/input_dispatch.h"
+
+namespace platform::backend {
+
+void PrepareInputContext();                  // before SDL starts its video
+void StartInputContext(SDL_Window* window);  // after the window exists
+void StopInputContext();
+// SDL_SYSWMEVENT: a key of the window goes to the context.
+void RouteSystemEvent(const SDL_Event& event);
+// A key event SDL made: false when the program is to have it now.
+bool HoldForInputContext(const InputEvent& event);
+void PumpInputContext();
+void InputContextWindowFocus(bool focused);
+// False when no context is in use and SDL's text input is to be steered instead.
+bool SetInputContextTextInput(bool on);
+bool ResetInputContext();
+void SetInputContextRect(int x, int y, int width, int height);  // in window coordinates
+
+}  // namespace platform::backend

@@ -1,0 +1,361 @@
+// What IBus and Fcitx5 report, recorded from the real engines (Anthy, Mozc), turned into the
+// mirror's terms: clauses and the converting clause in code page 932 bytes, candidate pages in
+// the whole list, the input mode.
+#include "platform/linux/ime_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/text_encoding.h"
+
+namespace {
+
+using platform::Utf8ToCp932;
+using namespace platform::ime;
+
+constexpr unsigned kForeground = 2;
+
+struct PreeditCase {
+  const char* name;
+  Composition composition;  // translated
+  std::string text;         // expected, UTF-8
+  int cursorBytes;
+  std::vector<int> clauses;
+  int convertingFrom, convertingTo;  // bytes with attribute 1
+};
+
+void PrintTo(const PreeditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PreeditTest : public ::testing::TestWithParam<PreeditCase> {};
+
+TEST_P(PreeditTest, ClausesConvertingClauseAndCursorInBytes) {
+  const PreeditCase& c = GetParam();
+  const Composition& got = c.composition;
+  EXPECT_EQ(got.text, Utf8ToCp932(c.text));
+  EXPECT_EQ(got.cursorBytes, c.cursorBytes);
+  EXPECT_EQ(got.clauses, c.clauses);
+  ASSERT_EQ(got.attributes.size(), got.text.size());
+  for (size_t i = 0; i < got.attributes.size(); ++i) {
+    EXPECT_EQ(got.attributes[i],
+              static_cast<int>(i) >= c.convertingFrom && static_cast<int>(i) < c.convertingTo)
+        << "byte " << i;
+  }
+  platform::ImeEvent event = got.Event();
+  EXPECT_EQ(event.kind, platform::ImeEvent::kComposition);
+  EXPECT_EQ(std::string(event.text), got.text);
+  EXPECT_EQ(event.clauseCount, static_cast<int>(got.clauses.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ibus, PreeditTest,
+    ::testing::Values(
+        // Anthy while typing: one underline over the whole text, romaji half-width.
+        PreeditCase{"AnthyTyping",
+                    FromIbusPreedit("わたsh", {{kIbusUnderline, 1, 0, 4}}, 4),
+                    "わたsh",
+                    6,
+                    {0, 6},
+                    0,
+                    0},
+        // Anthy converting: the whole text underlined once, the focused clause on a background.
+        PreeditCase{"AnthyFirstClause",
+                    FromIbusPreedit("私は日本語です",
+                                    {{kIbusUnderline, 1, 0, 7},
+                                     {kIbusBackground, 0xffc8c8f0, 0, 2},
+                                     {kForeground, 0xff000000, 0, 2}},
+                                    0),
+                    "私は日本語です",
+                    0,
+                    {0, 4, 14},
+                    0,
+                    4},
+        PreeditCase{"AnthySecondClause",
+                    FromIbusPreedit("私はにほんごです",
+                                    {{kIbusUnderline, 1, 0, 8},
+                                     {kIbusBackground, 0xffc8c8f0, 2, 8},
+                                     {kForeground, 0xff000000, 2, 8}},
+                                    2),
+                    "私はにほんごです",
+                    4,
+                    {0, 4, 16},
+                    4,
+                    16},
+        // Mozc converting: each clause underlined, the focused one twice and on a background.
+        PreeditCase{"MozcFirstClause",
+                    FromIbusPreedit("私は日本語です",
+                                    {{kIbusUnderline, 2, 0, 2},
+                                     {kIbusBackground, 0xd1eaff, 0, 2},
+                                     {kForeground, 0, 0, 2},
+                                     {kIbusUnderline, 1, 2, 7}},
+                                    0),
+                    "私は日本語です",
+                    0,
+                    {0, 4, 14},
+                    0,
+                    4},
+        PreeditCase{"MozcThreeClausesMiddleFocused",
+                    FromIbusPreedit("私は日本語ですよ",
+                                    {{kIbusUnderline, 1, 0, 2},
+                                     {kIbusUnderline, 2, 2, 5},
+                                     {kIbusBackground, 0xd1eaff, 2, 5},
+                                     {kIbusUnderline, 1, 5, 8}},
+                                    2),
+                    "私は日本語ですよ",
+                    4,
+                    {0, 4, 10, 16},
+                    4,
+                    10},
+        // Half-width katakana take one byte each; the cursor counts characters.
+        PreeditCase{"HalfWidthKatakana",
+                    FromIbusPreedit("ﾆﾎﾝご", {{kIbusUnderline, 1, 0, 4}}, 3),
+                    "ﾆﾎﾝご",
+                    3,
+                    {0, 5},
+                    0,
+                    0},
+        // A character that code page 932 cannot hold is dropped; offsets after it still fit.
+        PreeditCase{
+            "UnmappableCharacterDropped",
+            FromIbusPreedit("😀あい", {{kIbusUnderline, 1, 0, 3}, {kIbusBackground, 1, 2, 3}}, 3),
+            "あい",
+            4,
+            {0, 2, 4},
+            2,
+            4},
+        PreeditCase{"Empty", FromIbusPreedit("", {}, 0), "", 0, {}, 0, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Fcitx, PreeditTest,
+    ::testing::Values(
+        PreeditCase{
+            "Typing", FromFcitxPreedit({{"にほ", kFcitxUnderline}}, 6), "にほ", 4, {0, 4}, 0, 0},
+        // The cursor counts UTF-8 bytes: after "に" is 3 bytes in, 2 in code page 932.
+        PreeditCase{"CursorInside",
+                    FromFcitxPreedit({{"にほ", kFcitxUnderline}}, 3),
+                    "にほ",
+                    2,
+                    {0, 4},
+                    0,
+                    0},
+        // One segment per clause; no cursor (-1) puts it at the clause being converted.
+        PreeditCase{"SecondClauseHighlighted",
+                    FromFcitxPreedit({{"私は", kFcitxUnderline},
+                                      {"日本語です", kFcitxUnderline | kFcitxHighLight}},
+                                     -1),
+                    "私は日本語です",
+                    4,
+                    {0, 4, 14},
+                    4,
+                    14},
+        PreeditCase{"NoCursorWhileTyping",
+                    FromFcitxPreedit({{"あい", kFcitxUnderline}}, -1),
+                    "あい",
+                    4,
+                    {0, 4},
+                    0,
+                    0}));
+
+struct PageCase {
+  const char* name;
+  CandidatePage page;              // translated
+  std::vector<std::string> texts;  // expected, UTF-8
+  int first, total, selected;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CandidatePageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(CandidatePageTest, PagePositionInTheWholeList) {
+  const PageCase& c = GetParam();
+  std::vector<std::string> expected;
+  for (const std::string& text : c.texts) expected.push_back(Utf8ToCp932(text));
+  EXPECT_EQ(c.page.texts, expected);
+  if (expected.empty()) return;
+  EXPECT_EQ(c.page.first, c.first);
+  EXPECT_EQ(c.page.total, c.total);
+  EXPECT_EQ(c.page.selected, c.selected);
+  std::vector<const char*> pointers;
+  platform::ImeEvent event = c.page.Event(&pointers);
+  EXPECT_EQ(event.kind, platform::ImeEvent::kCandidates);
+  EXPECT_EQ(event.candidateCount, static_cast<int>(expected.size()));
+  EXPECT_EQ(event.firstCandidate, c.first);
+  EXPECT_EQ(event.totalCandidates, c.total);
+  EXPECT_EQ(event.selectedCandidate, c.selected);
+  EXPECT_EQ(std::string(event.candidates[0]), expected[0]);
+}
+
+const std::vector<std::string> kMozcFirstPage = {"日本語です",   "ニホンゴです", "二ホン語です",
+                                                 "2ホン語です",  "日本後です",   "にほんごです",
+                                                 "ニホンゴデス", "nihongodesu",  "NIHONGODESU"};
+const std::vector<std::string> kMozcSecondPage = {"Nihongodesu", "ｎｉｈｏｎｇｏｄｅｓｕ",
+                                                  "ＮＩＨＯＮＧＯＤＥＳＵ",
+                                                  "Ｎｉｈｏｎｇｏｄｅｓｕ", "ﾆﾎﾝｺﾞﾃﾞｽ"};
+const std::vector<std::string> kAnthyList = {"こう", "項", "好", "高", "公", "効",
+                                             "甲",   "稿", "香", "候", "孝", "工"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ibus, CandidatePageTest,
+    ::testing::Values(
+        // Anthy sends the whole list; its cursor is the index in it.
+        PageCase{"AnthyWholeList", FromIbusLookupTable(kAnthyList, 6, true, "( 7 / 12 )"),
+                 kAnthyList, 0, 12, 6},
+        // Mozc sends its current page of 9; the auxiliary text tells where it stands.
+        PageCase{"MozcFirstPage", FromIbusLookupTable(kMozcFirstPage, 2, true, "3/14"),
+                 kMozcFirstPage, 0, 14, 2},
+        PageCase{"MozcSecondPage", FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14"),
+                 kMozcSecondPage, 9, 14, 9},
+        // An auxiliary text left from the previous table cannot put the page before the list.
+        PageCase{"StalePosition", FromIbusLookupTable(kMozcFirstPage, 2, true, "1/14"),
+                 kMozcFirstPage, 0, 14, 2},
+        PageCase{"NoPosition",
+                 FromIbusLookupTable({"私", "渡し"}, 1, true, ""),
+                 {"私", "渡し"},
+                 0,
+                 2,
+                 1},
+        // Mozc's suggestions while typing: the cursor hidden, no choice to show.
+        PageCase{"MozcSuggestions",
+                 FromIbusLookupTable({"私は日本語です"}, 0, false, "Tabキーで選択"),
+                 {},
+                 0,
+                 0,
+                 0},
+        PageCase{"Empty", FromIbusLookupTable({}, 0, true, ""), {}, 0, 0, 0}));
+
+// Fcitx5 with Mozc: the page with comments after the candidates, no cursor, the position in
+// the upper aux text.
+const std::vector<std::string> kFcitxMozcFirstPage = {"日本語です",
+                                                      "ニホンゴです",
+                                                      "二ホン語です",
+                                                      "2ホン語です",
+                                                      "日本後です",
+                                                      "にほんごです [ひらがな]",
+                                                      "ニホンゴデス [[全] カタカナ]",
+                                                      "nihongodesu [[半] アルファベット]",
+                                                      "NIHONGODESU [[半] アルファベット]"};
+const std::vector<std::string> kFcitxMozcSecondPage = {
+    "Nihongodesu [[半] アルファベット]", "ｎｉｈｏｎｇｏｄｅｓｕ [[全] アルファベット]",
+    "ＮＩＨＯＮＧＯＤＥＳＵ [[全] アルファベット]", "Ｎｉｈｏｎｇｏｄｅｓｕ [[全] アルファベット]",
+    "ﾆﾎﾝｺﾞﾃﾞｽ [[半] カタカナ]"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fcitx, CandidatePageTest,
+    ::testing::Values(
+        PageCase{"MozcFirstPage", FromFcitxPanel(kFcitxMozcFirstPage, -1, "[3/14]", 9),
+                 kMozcFirstPage, 0, 14, 2},
+        // The last page is shorter than the pages before it.
+        PageCase{"MozcLastPage", FromFcitxPanel(kFcitxMozcSecondPage, -1, "[11/14]", 9),
+                 kMozcSecondPage, 9, 14, 10},
+        PageCase{"CursorGiven", FromFcitxPanel(kMozcFirstPage, 4, "", 0), kMozcFirstPage, 0, 9, 4},
+        // Suggestions while typing: no cursor and no position.
+        PageCase{"MozcSuggestions",
+                 FromFcitxPanel({"私は日本語です"}, -1, "[Tabキーで選択]", 1),
+                 {},
+                 0,
+                 0,
+                 0}));
+
+TEST(CandidateCommentTest, BracketedCommentAtTheEndIsDropped) {
+  struct Case {
+    const char* candidate;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{"にほんごです [ひらがな]", "にほんごです"},
+                                         {"ﾆﾎﾝｺﾞﾃﾞｽ [[半] カタカナ]", "ﾆﾎﾝｺﾞﾃﾞｽ"},
+                                         {"日本語です", "日本語です"},
+                                         {"[ひらがな]", "[ひらがな]"},  // nothing but a comment
+                                         {"a[b]", "a[b]"},              // no space before it
+                                         {"a [b] c", "a [b] c"}}) {
+    EXPECT_EQ(WithoutComment(c.candidate), c.text) << c.candidate;
+  }
+}
+
+TEST(PagePositionTest, ReadsTheSelectedNumberAndTheTotal) {
+  struct Case {
+    const char* text;
+    bool found;
+    int position, total;
+  };
+  for (const Case& c : std::vector<Case>{{"2/38", true, 2, 38},
+                                         {"( 2 / 24 )", true, 2, 24},
+                                         {"あ 10/14", true, 10, 14},
+                                         {"Tabキーで選択", false, 0, 0},
+                                         {"5/3", false, 0, 0},
+                                         {"/14", false, 0, 0},
+                                         {"", false, 0, 0}}) {
+    int position = 0, total = 0;
+    EXPECT_EQ(ParsePagePosition(c.text, &position, &total), c.found) << c.text;
+    if (!c.found) continue;
+    EXPECT_EQ(position, c.position) << c.text;
+    EXPECT_EQ(total, c.total) << c.text;
+  }
+}
+
+TEST(InputModeTest, IbusInputModePropertyGivesOpenStatusAndConversionMode) {
+  struct Case {
+    const char* key;
+    const char* symbol;
+    bool known, open;
+    int conversionMode;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"InputMode", "あ", true, true, 0x09},
+           {"InputMode", "ア", true, true, 0x0B},
+           {"InputMode", "_ｱ", true, true, 0x03},
+           {"InputMode", "Ａ", true, true, 0x08},
+           {"InputMode", "_A", true, true, 0x00},
+           {"InputMode", "A", true, false, -1},  // Mozc's direct input
+           {"InputMode.Hiragana", "", true, true, 0x09},
+           {"InputMode.Katakana", "", true, true, 0x0B},
+           {"InputMode.HalfWidthKatakana", "", true, true, 0x03},
+           {"InputMode.WideLatin", "", true, true, 0x08},
+           {"InputMode.Latin", "", true, true, 0x00},
+           {"InputMode.Direct", "", true, false, -1},
+           {"InputMode", "?", false, false, -1},
+           {"DictMode", "般", false, false, -1},
+           {"InputModeX", "あ", false, false, -1},
+       }) {
+    InputMode mode = FromIbusProperty(c.key, c.symbol);
+    EXPECT_EQ(mode.known, c.known) << c.key << " " << c.symbol;
+    EXPECT_EQ(mode.open, c.open) << c.key << " " << c.symbol;
+    if (c.open) {
+      EXPECT_EQ(mode.conversionMode, c.conversionMode) << c.key << " " << c.symbol;
+    }
+  }
+}
+
+TEST(InputModeTest, FcitxKeyboardLayoutMeansOff) {
+  EXPECT_FALSE(FcitxInputMethodIsOpen("keyboard-us"));
+  EXPECT_FALSE(FcitxInputMethodIsOpen(""));
+  EXPECT_TRUE(FcitxInputMethodIsOpen("mozc"));
+  EXPECT_TRUE(FcitxInputMethodIsOpen("anthy"));
+}
+
+TEST(KeysymTest, CharacterOfAKeyLeftByTheInputMethod) {
+  struct Case {
+    unsigned keysym;
+    const char* utf8;
+  };
+  for (const Case& c : std::vector<Case>{{0x61, "a"},
+                                         {0x41, "A"},
+                                         {0x20, " "},
+                                         {0xE9, "é"},
+                                         {0xFFB1, "1"},      // keypad 1 with Num Lock
+                                         {0xFFAE, "."},      // keypad decimal point
+                                         {0x1003042, "あ"},  // Unicode keysym
+                                         {0x101F600, "😀"},
+                                         {0xFF0D, ""},     // Return: a control key
+                                         {0xFF08, ""},     // BackSpace
+                                         {0xFFE1, ""}}) {  // Shift
+    EXPECT_EQ(KeysymToUtf8(c.keysym), c.utf8) << std::hex << c.keysym;
+  }
+}
+
+}  // namespace
