@@ -16,6 +16,8 @@ fi
 
 # A Japanese locale of the test's own, so that Wine's thread locale is Japanese.
 locales=$(mktemp -d)
+trap 'rm -rf "$locales"' EXIT
+CLEAN_UP=$locales  # for start_wine's clean-up, which takes over
 localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" 2>/dev/null || true
 [ -d "$locales/ja_JP.UTF-8" ] || fail "the Japanese locale cannot be built"
 export LOCPATH=$locales LANG=ja_JP.UTF-8

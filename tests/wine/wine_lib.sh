@@ -11,7 +11,10 @@ start_wine() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work/runtime"
   mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-  trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+  # A prefix takes about a gigabyte: it goes with the test (and the folders in CLEAN_UP);
+  # screenshots and Log.txt stay.
+  trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true
+        kill $XVFB_PID 2>/dev/null || true; rm -rf "$WINEPREFIX" "$HOME" ${CLEAN_UP:-}' EXIT
   wineboot --init >/dev/null 2>&1 || fail "wineboot failed"
   wineserver -w
 }
