@@ -57,18 +57,28 @@ bool SameCandidates(const ime::CandidatePage& a, const ime::CandidatePage& b) {
   return a.texts == b.texts && a.first == b.first && a.total == b.total && a.selected == b.selected;
 }
 
+// Whether the desktop names Fcitx as its input method, as Fcitx's own set-up does.
+bool DesktopNamesFcitx() {
+  for (const char* variable : {"XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && std::strstr(value, "fcitx") != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Open() {
   if (framework != nullptr) return true;
-  // Where the desktop names Fcitx as its input method, ask it first: its IBus emulation would
-  // otherwise answer for IBus.
-  const char* modifiers = std::getenv("XMODIFIERS");
-  bool fcitxFirst = modifiers != nullptr && std::strstr(modifiers, "@im=fcitx") != nullptr;
-  const Framework* order[2] = {&IbusFramework(), &FcitxFramework()};
-  if (fcitxFirst) std::swap(order[0], order[1]);
+  // Fcitx is asked only where the desktop names it, and then first: its IBus emulation would
+  // otherwise answer for IBus. Elsewhere no connection to the session bus is made for it.
+  const Framework* order[2] = {&IbusFramework(), nullptr};
+  if (DesktopNamesFcitx()) {
+    order[0] = &FcitxFramework();
+    order[1] = &IbusFramework();
+  }
   for (const Framework* candidate : order) {
-    if (candidate->open()) {
+    if (candidate != nullptr && candidate->open()) {
       framework = candidate;
       LogUtf8(std::string("input method: own input context with ") + framework->name);
       return true;
