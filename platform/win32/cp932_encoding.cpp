@@ -5,11 +5,14 @@
 
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
 
 constexpr UINT kCodePage = 932;
+
+}  // namespace
 
 std::wstring WideFromUtf8(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -29,8 +32,6 @@ std::string Utf8FromWide(std::wstring_view wide) {
                       nullptr, nullptr);
   return utf8;
 }
-
-}  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8) {
   std::wstring wide = WideFromUtf8(utf8);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/font_face.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::face {
 namespace {
@@ -112,12 +113,6 @@ bool IsSuitable(std::string* why) {
   return true;
 }
 
-std::string Utf8(const std::wstring& wide) {
-  char buffer[256] = {};
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, buffer, sizeof buffer, nullptr, nullptr);
-  return buffer;
-}
-
 }  // namespace
 
 bool Load(std::string* report) {
@@ -138,12 +133,12 @@ bool Load(std::string* report) {
     if (IsSuitable(&why)) {
       faceName = used;
       requestName = name;
-      *report = "font: " + Utf8(faceName) + " (asked for " + Utf8(name) + ")";
+      *report = "font: " + Utf8FromWide(faceName) + " (asked for " + Utf8FromWide(name) + ")";
       if (IsLighterThanSemiBold()) *report += ", widened to semi-bold";
       *report += passedOver;
       return true;
     }
-    passedOver += "; passed over " + Utf8(used) + " for " + Utf8(name) + ": " + why;
+    passedOver += "; passed over " + Utf8FromWide(used) + " for " + Utf8FromWide(name) + ": " + why;
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
     font = nullptr;

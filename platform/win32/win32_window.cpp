@@ -18,6 +18,7 @@
 #include "platform/core/log.h"
 #include "platform/core/session.h"
 #include "platform/win32/imm_translation.h"
+#include "platform/win32/wide_text.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -54,20 +55,6 @@ LARGE_INTEGER counterStart{};
 
 int sentPageSize = -1;
 int sentPageStart = -1;
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int count =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
-  return wide;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  return imm::Utf16ToUtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
-}
 
 void Fail(const std::string& reason) {
   LogUtf8(reason + " (error " + std::to_string(GetLastError()) + ")");
@@ -375,7 +362,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   instance = GetModuleHandleW(nullptr);
   QueryPerformanceFrequency(&counterFrequency);
   QueryPerformanceCounter(&counterStart);
-  className = Wide(titleUtf8);
+  className = WideFromUtf8(titleUtf8);
   // The window class is named after the caption: a window of it means another copy runs.
   if (FindWindowW(className.c_str(), nullptr) != nullptr) {
     LogUtf8("another copy of the program is running: no window is made");
@@ -570,7 +557,7 @@ bool GetClipboardUtf8(std::string* text) {
       size_t capacity = GlobalSize(data) / sizeof(wchar_t);
       size_t length = 0;
       while (length < capacity && wide[length] != 0) ++length;
-      *text = Utf8(std::wstring_view(wide, length));
+      *text = Utf8FromWide(std::wstring_view(wide, length));
       GlobalUnlock(data);
       found = true;
     }
@@ -581,7 +568,7 @@ bool GetClipboardUtf8(std::string* text) {
 
 bool SetClipboardUtf8(const std::string& text) {
   if (window == nullptr) return false;
-  std::wstring wide = Wide(text);
+  std::wstring wide = WideFromUtf8(text);
   HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
   if (data == nullptr) return false;
   auto* to = static_cast<wchar_t*>(GlobalLock(data));

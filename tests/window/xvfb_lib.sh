@@ -58,10 +58,11 @@ wait_window() {
   echo "$wid"
 }
 
-# Waits up to 5 s for the background process $1 to end; its exit code goes into EXIT_CODE.
+# Waits up to $2 seconds (5 unless given) for the background process $1 to end; its exit code
+# goes into EXIT_CODE.
 wait_exit() {
-  local pid=$1
-  for _ in $(seq 100); do
+  local pid=$1 seconds=${2:-5}
+  for _ in $(seq $((seconds * 20))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done

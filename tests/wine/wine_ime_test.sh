@@ -73,6 +73,6 @@ sleep 0.3
 type_and_enter 3
 expect_screen entered 0 3 0
 hold_keys Escape
-wait_wine_exit $pid
+wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "input method under Wine: 1 passed, 0 failed"

@@ -1,6 +1,10 @@
 # Helpers for tests of tokinura.exe under Wine on a virtual X server. Source it after
 # tests/window/xvfb_lib.sh.
 
+# How long a closing program may take: Wine's X11 driver waits for a timeout when there is no
+# window manager.
+WINE_EXIT_SECONDS=15
+
 # A fresh Wine prefix and home in the test's own folder, so that nothing of the user's is read
 # or written; Wine starts no D-Bus daemon, no menu builder and no .NET or HTML installer.
 start_wine() {
@@ -30,19 +34,6 @@ wait_wine_window() {
   done
   [ -n "$wid" ] || fail "no window"
   echo "$wid"
-}
-
-# Waits up to 15 s for the background process $1 to end (closing waits for a timeout in Wine's
-# X11 driver when there is no window manager); its exit code goes into EXIT_CODE.
-wait_wine_exit() {
-  local pid=$1
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
-  EXIT_CODE=0
-  wait "$pid" || EXIT_CODE=$?
 }
 
 # Compares the window with the headless frame of a state of the calculator.

@@ -77,7 +77,7 @@ expect_screen pasted 5678 4 3
 
 # Escape ends it with 0; the log's lines end CR LF.
 hold_keys Escape
-wait_wine_exit $pid
+wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
 if LC_ALL=C grep -avqE $'^[0-9]+:.*\r$' Log.txt; then fail "log lines: $(cat -A Log.txt)"; fi
 
@@ -86,7 +86,7 @@ wine "$program" &
 pid=$!
 wid=$(wait_wine_window)
 "$close_window" "$wid"
-wait_wine_exit $pid
+wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "close button: exit code $EXIT_CODE"
 
 # Alt+F4 ends it with 0.
@@ -94,7 +94,7 @@ wine "$program" &
 pid=$!
 wid=$(wait_wine_window)
 xdotool windowfocus --sync "$wid" key alt+F4
-wait_wine_exit $pid
+wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "Alt+F4: exit code $EXIT_CODE"
 
 echo "tokinura.exe under Wine: 1 passed, 0 failed"
