@@ -109,6 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 4, 10, 16},
                     4,
                     10},
+        // A focused clause marked by its double underline alone, without a background.
+        PreeditCase{"DoubleUnderlineAloneMarksTheConvertingClause",
+                    FromIbusPreedit("私は日本語です",
+                                    {{kIbusUnderline, 1, 0, 2}, {kIbusUnderline, 2, 2, 7}}, 2),
+                    "私は日本語です",
+                    4,
+                    {0, 4, 14},
+                    4,
+                    14},
         // Half-width katakana take one byte each; the cursor counts characters.
         PreeditCase{"HalfWidthKatakana",
                     FromIbusPreedit("ﾆﾎﾝご", {{kIbusUnderline, 1, 0, 4}}, 3),

@@ -19,6 +19,7 @@ constexpr int kCallTimeoutMs = 2000;
 GDBusConnection* connection = nullptr;
 std::string path;
 guint subscription = 0;
+guint ownerSubscription = 0;
 int longestPage = 0;  // of the list shown: where a page starts when only the position is known
 
 void Call(const char* method, GVariant* parameters) {
@@ -106,9 +107,23 @@ void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer serial) {
   KeyAnswered(GPOINTER_TO_INT(serial), handled != 0);
 }
 
+// Fcitx5 left the bus, or the bus itself went.
+void OnServiceGone(GDBusConnection*, const char*, const char*, const char*, const char*,
+                   GVariant* parameters, gpointer) {
+  const char* newOwner = "";
+  g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &newOwner);
+  if (newOwner[0] == 0) ReportDisconnected();
+}
+
+void OnConnectionClosed(GDBusConnection*, gboolean, GError*, gpointer) {
+  ReportDisconnected();
+}
+
 bool OpenFcitx() {
   connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (connection == nullptr) return false;
+  // The shared connection would end the process when the bus goes; the program goes on without.
+  g_dbus_connection_set_exit_on_close(connection, FALSE);
   // Only a running Fcitx5: the bus would otherwise try to start one.
   GVariant* owned = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -141,6 +156,10 @@ bool OpenFcitx() {
   subscription = g_dbus_connection_signal_subscribe(
       connection, kService, kInputContextInterface, nullptr, path.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, nullptr, nullptr);
+  ownerSubscription = g_dbus_connection_signal_subscribe(
+      connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+      "/org/freedesktop/DBus", kService, G_DBUS_SIGNAL_FLAGS_NONE, OnServiceGone, nullptr, nullptr);
+  g_signal_connect(connection, "closed", G_CALLBACK(OnConnectionClosed), nullptr);
   Call("SetCapability", g_variant_new("(t)", kCapabilities));
   return true;
 }
@@ -148,6 +167,9 @@ bool OpenFcitx() {
 void CloseFcitx() {
   if (connection == nullptr) return;
   g_dbus_connection_signal_unsubscribe(connection, subscription);
+  g_dbus_connection_signal_unsubscribe(connection, ownerSubscription);
+  g_signal_handlers_disconnect_by_func(connection, reinterpret_cast<gpointer>(OnConnectionClosed),
+                                       nullptr);
   Call("DestroyIC", nullptr);
   g_dbus_connection_flush_sync(connection, nullptr, nullptr);
   g_object_unref(connection);

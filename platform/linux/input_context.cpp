@@ -25,10 +25,12 @@ struct PendingKey {
   bool awaitingWindowEvent = true;
   std::vector<InputEvent> held;
   std::string text;
+  std::vector<InputEvent> after;  // window events that came after the key
 };
 
 const Framework* framework = nullptr;
 bool focused = false;
+bool lost = false;  // the framework went away; closed at the end of the pump
 bool open = false;  // the input method is on (not a plain keyboard layout, not direct input)
 bool openReportDue = false;
 bool droppingCommits = false;
@@ -46,10 +48,12 @@ void DispatchAnsweredKeys() {
   while (!pending.empty() && pending.front().answered) {
     PendingKey key = std::move(pending.front());
     pending.pop_front();
-    if (!key.release && key.handled) continue;
-    for (const InputEvent& event : key.held) DispatchInput(event);
-    if (!key.release && !key.text.empty())
-      DispatchInput({.kind = InputEvent::kText, .text = key.text});
+    if (key.release || !key.handled) {
+      for (const InputEvent& event : key.held) DispatchInput(event);
+      if (!key.release && !key.text.empty())
+        DispatchInput({.kind = InputEvent::kText, .text = key.text});
+    }
+    for (const InputEvent& event : key.after) DispatchInput(event);
   }
 }
 
@@ -150,10 +154,24 @@ bool HoldForLastKey(const InputEvent& event) {
   return true;
 }
 
+bool HoldBehindPendingKeys(const InputEvent& event) {
+  if (pending.empty()) return false;
+  pending.back().after.push_back(event);
+  return true;
+}
+
 void Pump() {
   if (framework == nullptr) return;
   // Bounded, so that a flood of messages cannot hold the frame.
   for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+  if (lost) {
+    // Keys that will never be answered do what they would do without an input method.
+    for (PendingKey& key : pending) key.answered = true;
+    DispatchAnsweredKeys();
+    lost = false;
+    Close();
+    return;
   }
   DispatchAnsweredKeys();
   if (openReportDue && framework != nullptr) {
@@ -209,8 +227,7 @@ void ReportKeyTyped(unsigned keysym, unsigned state) {
 
 void ReportDisconnected() {
   LogUtf8(std::string("input method: ") + FrameworkName() + " went away");
-  pending.clear();
-  focused = false;
+  lost = true;
 }
 
 }  // namespace platform::input_context

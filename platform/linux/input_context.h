@@ -36,7 +36,11 @@ void SendKey(const Key& key, const std::string& text);
 // An event the window system made of the key last sent: held until that key is answered,
 // dropped when the framework takes a press. False when no key waits for it.
 bool HoldForLastKey(const InputEvent& event);
+// A window event that comes while keys still wait for their answers: held to go after them, so
+// that a focus change does not overtake the keys before it. False when no key waits.
+bool HoldBehindPendingKeys(const InputEvent& event);
 // Runs the framework's traffic that has arrived and dispatches answered keys; never blocks.
+// A framework that went away is closed here (IsOpen then answers false).
 void Pump();
 
 }  // namespace platform::input_context

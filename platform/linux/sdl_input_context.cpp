@@ -85,8 +85,19 @@ bool HoldForInputContext(const InputEvent& event) {
   return contextWindow != nullptr && input_context::HoldForLastKey(event);
 }
 
+bool HoldBehindInputContextKeys(const InputEvent& event) {
+  return contextWindow != nullptr && input_context::HoldBehindPendingKeys(event);
+}
+
+// A framework that went away leaves the window to SDL's own text input, as if there had been
+// none from the start.
 void PumpInputContext() {
-  if (contextWindow != nullptr) input_context::Pump();
+  if (contextWindow == nullptr) return;
+  input_context::Pump();
+  if (input_context::IsOpen()) return;
+  contextWindow = nullptr;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  if (textInput) SDL_StartTextInput();
 }
 
 void InputContextWindowFocus(bool focused) {

@@ -16,6 +16,10 @@ void StopInputContext();
 void RouteSystemEvent(const SDL_Event& event);
 // A key event SDL made: false when the program is to have it now.
 bool HoldForInputContext(const InputEvent& event);
+// Another window event: false when the program is to have it now, true when it waits behind
+// keys that the context has not answered yet.
+bool HoldBehindInputContextKeys(const InputEvent& event);
+// Runs the context's traffic; where its framework went away, SDL's text input takes over.
 void PumpInputContext();
 void InputContextWindowFocus(bool focused);
 // False when no context is in use and SDL's text input is to be steered instead.

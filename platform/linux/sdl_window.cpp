@@ -218,13 +218,14 @@ void Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          InputContextWindowFocus(true);
-          DispatchInput({.kind = InputEvent::kFocusGained});
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          bool gained = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          InputContextWindowFocus(gained);
+          // After the keys pressed before it, so that none is left held.
+          InputEvent focus{.kind = gained ? InputEvent::kFocusGained : InputEvent::kFocusLost};
+          if (!HoldBehindInputContextKeys(focus)) DispatchInput(focus);
           break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          InputContextWindowFocus(false);
-          DispatchInput({.kind = InputEvent::kFocusLost});
-          break;
+        }
         case SDL_WINDOWEVENT_MINIMIZED:
           DispatchInput({.kind = InputEvent::kMinimized});
           break;

@@ -206,6 +206,20 @@ shot entered.png
 "$render_reference" entered.ppm 0 3 0
 [ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
   fail "after typing through the input method the screen is not that of 3 teams"
+# The framework goes away: the next entry takes typed digits through SDL's own text input.
+if [ "$framework" = ibus ]; then daemon=ibus-daemon; else daemon=fcitx5; fi
+pkill -U "$(id -u)" -x "$daemon"
+sleep 0.5
+grep -q 'went away' Log.txt || fail "the program did not notice that $daemon went away"
+press_key "$wid" 2
+sleep 0.3
+xdotool type --delay 60 4
+xdotool key Return
+sleep 0.3
+shot fallback.png
+"$render_reference" fallback.ppm 0 4 0
+[ "$(differing_pixels fallback.png fallback.ppm)" = 0 ] ||
+  fail "after $daemon went away typed digits did not reach the field"
 press_key "$wid" Escape
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
