@@ -33,6 +33,25 @@ struct FontState {
 
 FontState font;
 
+int RoundDiv(long numerator, long denominator) {
+  return static_cast<int>((numerator + denominator / 2) / denominator);
+}
+
+// The metrics a cell-height request sees: the cell is the face's Windows ascent plus descent,
+// the external leading what the hhea line gap adds beyond it.
+face::CellMetrics MetricsForCellHeight(const face::VerticalUnits& units, int cellHeight) {
+  long cellUnits = std::max(1L, units.winAscent + units.winDescent);
+  long unitsPerEm = std::max(1L, units.unitsPerEm);
+  face::CellMetrics m;
+  m.ppem = std::max(1, RoundDiv(cellHeight * unitsPerEm, cellUnits));
+  m.ascent = RoundDiv(units.winAscent * m.ppem, unitsPerEm);
+  m.height = m.ascent + RoundDiv(units.winDescent * m.ppem, unitsPerEm);
+  long externalUnits =
+      std::max(0L, units.lineGap - (cellUnits - (units.hheaAscender - units.hheaDescender)));
+  m.leading = (m.height - m.ppem) + RoundDiv(externalUnits * m.ppem, unitsPerEm);
+  return m;
+}
+
 // Builds the font for the requested size: the size is the height without leading, so a face
 // with leading is asked again with a cell grown by it, and drawn half the growth higher.
 void BuildFont() {
@@ -40,11 +59,12 @@ void BuildFont() {
   font.builtSize = font.requestedSize;
   if (!font.loaded) return;
   int size = font.requestedSize;
-  face::CellMetrics first = face::MetricsForCellHeight(size);
+  const face::VerticalUnits units = face::Units();
+  face::CellMetrics first = MetricsForCellHeight(units, size);
   face::CellMetrics chosen = first;
   font.raise = 0;
   if (first.leading > 0 && first.leading < first.height) {
-    chosen = face::MetricsForCellHeight(size * first.height / (first.height - first.leading));
+    chosen = MetricsForCellHeight(units, size * first.height / (first.height - first.leading));
     font.raise = (chosen.height - first.height) / 2;
   }
   face::SetRenderSize(chosen);

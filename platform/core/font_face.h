@@ -9,6 +9,17 @@
 
 namespace platform::face {
 
+// The face's vertical numbers in font units, from its OS/2, hhea and head tables. A face
+// without an hhea table has a line gap of 0 and the hhea extent of the Windows cell.
+struct VerticalUnits {
+  long unitsPerEm = 0;
+  long winAscent = 0;
+  long winDescent = 0;
+  long hheaAscender = 0;
+  long hheaDescender = 0;
+  long lineGap = 0;
+};
+
 // Vertical metrics of the face requested with some cell height, in pixels.
 struct CellMetrics {
   int ppem = 0;     // the size at which glyphs are rendered
@@ -32,7 +43,7 @@ bool Load(std::string* report);
 void Unload();
 // Whether the face is lighter than semi-bold, so that its glyphs are to be widened.
 bool IsLighterThanSemiBold();
-CellMetrics MetricsForCellHeight(int cellHeight);
+VerticalUnits Units();
 void SetRenderSize(const CellMetrics& metrics);
 // Renders one character at the current size; false when the face cannot render it at all.
 // A blank character (a space) gets its advance and no mask.

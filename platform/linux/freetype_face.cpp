@@ -17,10 +17,6 @@ constexpr int kSemiBold = 600;
 FT_Library library = nullptr;
 FT_Face face = nullptr;
 
-int RoundDiv(long numerator, long denominator) {
-  return static_cast<int>((numerator + denominator / 2) / denominator);
-}
-
 bool HasJapaneseGlyphs(FcPattern* font) {
   FcCharSet* charset = nullptr;
   return FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch &&
@@ -137,25 +133,17 @@ bool IsLighterThanSemiBold() {
   return os2 == nullptr || os2->usWeightClass < kSemiBold;
 }
 
-// The metrics a cell-height request sees: the cell is the face's Windows ascent plus descent.
-CellMetrics MetricsForCellHeight(int cellHeight) {
+VerticalUnits Units() {
   const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-  long unitsPerEm = face->units_per_EM;
-  long winAscent = os2 ? os2->usWinAscent : face->ascender;
-  long winDescent = os2 ? os2->usWinDescent : -face->descender;
-  long cellUnits = std::max(1L, winAscent + winDescent);
-  CellMetrics m;
-  m.ppem = std::max(1, RoundDiv(cellHeight * unitsPerEm, cellUnits));
-  m.ascent = RoundDiv(winAscent * m.ppem, unitsPerEm);
-  m.height = m.ascent + RoundDiv(winDescent * m.ppem, unitsPerEm);
-  long externalUnits = 0;
-  if (hhea) {
-    externalUnits = hhea->Line_Gap - (cellUnits - (hhea->Ascender - hhea->Descender));
-    externalUnits = std::max(0L, externalUnits);
-  }
-  m.leading = (m.height - m.ppem) + RoundDiv(externalUnits * m.ppem, unitsPerEm);
-  return m;
+  VerticalUnits units;
+  units.unitsPerEm = face->units_per_EM;
+  units.winAscent = os2 ? os2->usWinAscent : face->ascender;
+  units.winDescent = os2 ? os2->usWinDescent : -face->descender;
+  units.hheaAscender = hhea ? hhea->Ascender : units.winAscent;
+  units.hheaDescender = hhea ? hhea->Descender : -units.winDescent;
+  units.lineGap = hhea ? hhea->Line_Gap : 0;
+  return units;
 }
 
 void SetRenderSize(const CellMetrics& metrics) {

@@ -21,21 +21,8 @@ HFONT font = nullptr;
 std::wstring faceName;     // the face GDI gave
 std::wstring requestName;  // the name that asked for it
 
-// The face's numbers that the metrics need, from its OS/2, hhea and head tables.
-struct FaceTables {
-  long unitsPerEm = 0;
-  long winAscent = 0;
-  long winDescent = 0;
-  long hheaAscender = 0;
-  long hheaDescender = 0;
-  long lineGap = 0;
-  int weight = 0;
-};
-FaceTables tables;
-
-int RoundDiv(long numerator, long denominator) {
-  return static_cast<int>((numerator + denominator / 2) / denominator);
-}
+VerticalUnits units;  // from the face's OS/2, hhea and head tables
+int weight = 0;       // its OS/2 weight class
 
 constexpr DWORD Tag(char a, char b, char c, char d) {
   return static_cast<DWORD>(a) | static_cast<DWORD>(b) << 8 | static_cast<DWORD>(c) << 16 |
@@ -61,14 +48,14 @@ bool ReadFaceTables() {
       !ReadTable(Tag('h', 'e', 'a', 'd'), &head) || os2.size() < 78 || hhea.size() < 10 ||
       head.size() < 20)
     return false;
-  tables.weight = static_cast<int>(BigEndian16(os2, 4, false));
-  tables.winAscent = BigEndian16(os2, 74, false);
-  tables.winDescent = BigEndian16(os2, 76, false);
-  tables.hheaAscender = BigEndian16(hhea, 4, true);
-  tables.hheaDescender = BigEndian16(hhea, 6, true);
-  tables.lineGap = BigEndian16(hhea, 8, true);
-  tables.unitsPerEm = BigEndian16(head, 18, false);
-  return tables.unitsPerEm > 0;
+  weight = static_cast<int>(BigEndian16(os2, 4, false));
+  units.winAscent = BigEndian16(os2, 74, false);
+  units.winDescent = BigEndian16(os2, 76, false);
+  units.hheaAscender = BigEndian16(hhea, 4, true);
+  units.hheaDescender = BigEndian16(hhea, 6, true);
+  units.lineGap = BigEndian16(hhea, 8, true);
+  units.unitsPerEm = BigEndian16(head, 18, false);
+  return units.unitsPerEm > 0;
 }
 
 HFONT MakeFont(const wchar_t* name, int pixelHeight) {
@@ -158,24 +145,16 @@ void Unload() {
   font = nullptr;
   faceName.clear();
   requestName.clear();
-  tables = FaceTables{};
+  units = VerticalUnits{};
+  weight = 0;
 }
 
 bool IsLighterThanSemiBold() {
-  return tables.weight < kSemiBold;
+  return weight < kSemiBold;
 }
 
-// The metrics a cell-height request sees: the cell is the face's Windows ascent plus descent.
-CellMetrics MetricsForCellHeight(int cellHeight) {
-  long cellUnits = std::max(1L, tables.winAscent + tables.winDescent);
-  CellMetrics m;
-  m.ppem = std::max(1, RoundDiv(cellHeight * tables.unitsPerEm, cellUnits));
-  m.ascent = RoundDiv(tables.winAscent * m.ppem, tables.unitsPerEm);
-  m.height = m.ascent + RoundDiv(tables.winDescent * m.ppem, tables.unitsPerEm);
-  long externalUnits =
-      std::max(0L, tables.lineGap - (cellUnits - (tables.hheaAscender - tables.hheaDescender)));
-  m.leading = (m.height - m.ppem) + RoundDiv(externalUnits * m.ppem, tables.unitsPerEm);
-  return m;
+VerticalUnits Units() {
+  return units;
 }
 
 void SetRenderSize(const CellMetrics& metrics) {
