@@ -151,18 +151,6 @@ void SendIme(const ImeEvent& event) {
 // A highlighted range is the clause being converted; without one the cursor is at start, or
 // at the end when start is -1.
 void DispatchComposition(const InputEvent& event) {
-  Session& session = CurrentSession();
-  if (event.text.empty()) {
-    if (session.composing) {
-      session.composing = false;
-      SendIme({.kind = ImeEvent::kEndComposition});
-    }
-    return;
-  }
-  if (!session.composing) {
-    session.composing = true;
-    SendIme({.kind = ImeEvent::kStartComposition});
-  }
   std::string text;
   std::vector<int> offsets{0};  // byte offset of each character, then the length
   for (size_t i = 0; i < event.text.size();) {
@@ -192,13 +180,13 @@ void DispatchComposition(const InputEvent& event) {
     cursor = byteOffset(event.start);
   }
   if (length > 0) clauses.push_back(length);
-  SendIme({.kind = ImeEvent::kComposition,
-           .text = text.c_str(),
-           .cursorBytes = cursor,
-           .clauses = clauses.data(),
-           .clauseCount = static_cast<int>(clauses.size()),
-           .attributes = attributes.data(),
-           .attributeCount = static_cast<int>(attributes.size())});
+  DispatchImeReport({.kind = ImeEvent::kComposition,
+                     .text = text.c_str(),
+                     .cursorBytes = cursor,
+                     .clauses = clauses.data(),
+                     .clauseCount = static_cast<int>(clauses.size()),
+                     .attributes = attributes.data(),
+                     .attributeCount = static_cast<int>(attributes.size())});
 }
 
 }  // namespace
