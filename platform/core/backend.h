@@ -13,7 +13,7 @@ void Close();    // the window goes; the backend stays usable
 void Release();  // everything the backend holds
 void PollEvents();
 void PollEventsForQuery();  // before a key query; may skip a poll made within the last moment
-void WaitEvents();  // blocks until the window system sends an event, then dispatches
+void WaitEvents();          // blocks until the window system sends an event, then dispatches
 // Shows rows [firstRow, endRow) of the picture in the window; the rest stays as shown before.
 void Show(const Surface& picture, int firstRow, int endRow);
 void PaceFrame();  // sleeps until the display's next frame is due

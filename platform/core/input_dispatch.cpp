@@ -151,33 +151,23 @@ void SendIme(const ImeEvent& event) {
 // A highlighted range is the clause being converted; without one the cursor is at start, or
 // at the end when start is -1.
 void DispatchComposition(const InputEvent& event) {
-  std::string text;
-  std::vector<int> offsets{0};  // byte offset of each character, then the length
-  for (size_t i = 0; i < event.text.size();) {
-    size_t next = i + 1;
-    while (next < event.text.size() &&
-           (static_cast<unsigned char>(event.text[next]) & 0xC0) == 0x80)
-      ++next;
-    text += Utf8ToCp932(std::string_view(event.text).substr(i, next - i));
-    offsets.push_back(static_cast<int>(text.size()));
-    i = next;
-  }
-  int characters = static_cast<int>(offsets.size()) - 1;
-  auto byteOffset = [&](int character) { return offsets[std::clamp(character, 0, characters)]; };
+  Cp932Text converted;
+  converted.Append(event.text);
+  const std::string& text = converted.text;
   int length = static_cast<int>(text.size());
   std::vector<int> clauses{0};
   std::vector<unsigned char> attributes(text.size(), 0);
   int cursor = length;
   if (event.start >= 0 && event.length > 0) {
-    int from = byteOffset(event.start);
-    int to = byteOffset(event.start + event.length);
+    int from = converted.ByteOffset(event.start);
+    int to = converted.ByteOffset(event.start + event.length);
     std::fill(attributes.begin() + from, attributes.begin() + to, 1);
     for (int boundary : {from, to}) {
       if (boundary > clauses.back() && boundary < length) clauses.push_back(boundary);
     }
     cursor = from;
   } else if (event.start >= 0) {
-    cursor = byteOffset(event.start);
+    cursor = converted.ByteOffset(event.start);
   }
   if (length > 0) clauses.push_back(length);
   DispatchImeReport({.kind = ImeEvent::kComposition,

@@ -32,7 +32,7 @@ struct Session {
   int conversionMode = -1;  // the input method's mode where a backend reports it, else -1
   std::array<int, 4> imeRect{-1, -1, -1, -1};
   std::array<unsigned char, 256> keys{};  // 1 while a key (by scan code) is held
-  int buttonsPressed = 0;  // mouse buttons pressed since the last button query
+  int buttonsPressed = 0;                 // mouse buttons pressed since the last button query
 };
 
 Session& CurrentSession();

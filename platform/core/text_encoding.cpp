@@ -1,5 +1,7 @@
 #include "platform/core/text_encoding.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -7,6 +9,27 @@ namespace platform {
 int IsLeadByte(unsigned char byte) {
   if (CodePageLeadsWithEveryHighByte()) return byte >= 0x80;
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+void Cp932Text::Append(std::string_view utf8) {
+  int base = utf8Offsets.back();
+  for (size_t i = 0; i < utf8.size();) {
+    size_t next = i + 1;
+    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    text += Utf8ToCp932(utf8.substr(i, next - i));
+    offsets.push_back(static_cast<int>(text.size()));
+    utf8Offsets.push_back(base + static_cast<int>(next));
+    i = next;
+  }
+}
+
+int Cp932Text::ByteOffset(int character) const {
+  return offsets[static_cast<size_t>(std::clamp(character, 0, Characters()))];
+}
+
+int Cp932Text::CharacterAtUtf8(int utf8Offset) const {
+  auto at = std::lower_bound(utf8Offsets.begin(), utf8Offsets.end(), utf8Offset);
+  return static_cast<int>(at - utf8Offsets.begin());
 }
 
 }  // namespace platform

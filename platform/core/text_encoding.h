@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -19,5 +20,20 @@ std::int32_t Cp932CharToCodePoint(std::string_view character);
 
 // Whether the code page counts every byte from 0x80 on as a lead byte (Korean, Chinese).
 bool CodePageLeadsWithEveryHighByte();
+
+// A UTF-8 text turned into code page 932 character by character, with where each character
+// starts on both sides, so that offsets that an input method counts in characters or UTF-8
+// bytes can be given in code page 932 bytes. A character that code page 932 cannot hold takes
+// no bytes.
+struct Cp932Text {
+  std::string text;
+  std::vector<int> offsets{0};      // code page 932 offset of each character, then the length
+  std::vector<int> utf8Offsets{0};  // the same in the UTF-8 text
+
+  void Append(std::string_view utf8);
+  int Characters() const { return static_cast<int>(offsets.size()) - 1; }
+  int ByteOffset(int character) const;  // of a character number, kept within the text
+  int CharacterAtUtf8(int utf8Offset) const;
+};
 
 }  // namespace platform

@@ -9,35 +9,8 @@
 namespace platform::ime {
 namespace {
 
-// A UTF-8 text in code page 932, with where each character starts on both sides.
-struct Converted {
-  std::string text;
-  std::vector<int> offsets{0};      // code page 932 offset of each character, then the length
-  std::vector<int> utf8Offsets{0};  // the same in the UTF-8 text
-
-  void Append(std::string_view utf8) {
-    int base = utf8Offsets.back();
-    for (size_t i = 0; i < utf8.size();) {
-      size_t next = i + 1;
-      while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
-      text += Utf8ToCp932(utf8.substr(i, next - i));
-      offsets.push_back(static_cast<int>(text.size()));
-      utf8Offsets.push_back(base + static_cast<int>(next));
-      i = next;
-    }
-  }
-  int Characters() const { return static_cast<int>(offsets.size()) - 1; }
-  int ByteOffset(int character) const {
-    return offsets[static_cast<size_t>(std::clamp(character, 0, Characters()))];
-  }
-  int CharacterAtUtf8(int utf8Offset) const {
-    auto at = std::lower_bound(utf8Offsets.begin(), utf8Offsets.end(), utf8Offset);
-    return static_cast<int>(at - utf8Offsets.begin());
-  }
-};
-
 // Clause boundaries and the converting range, in characters, become the mirror's byte lists.
-Composition Finish(const Converted& converted, std::vector<int> boundaries, int convertingFrom,
+Composition Finish(const Cp932Text& converted, std::vector<int> boundaries, int convertingFrom,
                    int convertingTo, int cursorCharacters) {
   Composition composition;
   composition.text = converted.text;
@@ -99,7 +72,7 @@ ImeEvent Composition::Event() const {
 
 Composition FromIbusPreedit(std::string_view utf8, const std::vector<IbusAttribute>& attributes,
                             int cursorCharacters) {
-  Converted converted;
+  Cp932Text converted;
   converted.Append(utf8);
   std::vector<int> boundaries;
   int convertingFrom = 0, convertingTo = 0;
@@ -119,7 +92,7 @@ Composition FromIbusPreedit(std::string_view utf8, const std::vector<IbusAttribu
 }
 
 Composition FromFcitxPreedit(const std::vector<FcitxSegment>& segments, int cursorUtf8Bytes) {
-  Converted converted;
+  Cp932Text converted;
   std::vector<int> boundaries;
   int convertingFrom = 0, convertingTo = 0;
   for (const FcitxSegment& segment : segments) {
