@@ -1,4 +1,6 @@
-// The input context with Fcitx5, through its D-Bus frontend (GDBus).
+// The input context with Fcitx5, through its D-Bus frontend (GDBus): the module
+// tokinura-fcitx.so. Every call is asynchronous and never starts a daemon through D-Bus
+// activation; the session bus connection is a private one, dropped with the context.
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -14,8 +16,9 @@ constexpr const char* kService = "org.fcitx.Fcitx5";
 constexpr const char* kInputContextInterface = "org.fcitx.Fcitx.InputContext1";
 // Preedit | FormattedPreedit | GetIMInfoOnFocus | ClientSideInputPanel.
 constexpr guint64 kCapabilities = 0x8000800012ULL;
-constexpr int kCallTimeoutMs = 2000;
 
+const FrameworkHost* host = nullptr;
+GCancellable* cancellable = nullptr;  // of the connection being made and the keys sent on it
 GDBusConnection* connection = nullptr;
 std::string path;
 guint subscription = 0;
@@ -23,8 +26,12 @@ guint ownerSubscription = 0;
 int longestPage = 0;  // of the list shown: where a page starts when only the position is known
 
 void Call(const char* method, GVariant* parameters) {
+  if (path.empty()) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return;
+  }
   g_dbus_connection_call(connection, kService, path.c_str(), kInputContextInterface, method,
-                         parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+                         parameters, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
                          nullptr, nullptr);
 }
 
@@ -51,7 +58,7 @@ void OnPreedit(GVariant* parameters) {
   while (g_variant_iter_next(&iter, "(&si)", &text, &format))
     clauses.push_back({.text = text, .format = format});
   g_variant_unref(segments);
-  ReportComposition(ime::FromFcitxPreedit(clauses, cursor));
+  host->fcitxPreedit(clauses, cursor);
 }
 
 void OnPanel(GVariant* parameters) {
@@ -67,7 +74,7 @@ void OnPanel(GVariant* parameters) {
   const char* text = nullptr;
   while (g_variant_iter_next(&iter, "(&s&s)", &label, &text)) texts.push_back(text);
   longestPage = texts.empty() ? 0 : std::max(longestPage, static_cast<int>(texts.size()));
-  ReportCandidates(ime::FromFcitxPanel(texts, index, JoinedText(auxUp), longestPage));
+  host->fcitxPanel(texts, index, JoinedText(auxUp), longestPage);
   g_variant_unref(auxUp);
   g_variant_unref(candidates);
 }
@@ -78,7 +85,7 @@ void OnSignal(GDBusConnection*, const char*, const char*, const char*, const cha
   if (name == "CommitString" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
     const char* text = nullptr;
     g_variant_get(parameters, "(&s)", &text);
-    ReportCommit(text);
+    host->commit(text);
   } else if (name == "UpdateFormattedPreedit" &&
              g_variant_is_of_type(parameters, G_VARIANT_TYPE("(a(si)i)"))) {
     OnPreedit(parameters);
@@ -88,23 +95,32 @@ void OnSignal(GDBusConnection*, const char*, const char*, const char*, const cha
   } else if (name == "CurrentIM" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
     const char* uniqueName = nullptr;
     g_variant_get(parameters, "(&s&s&s)", nullptr, &uniqueName, nullptr);
-    ReportMode({.known = true, .open = ime::FcitxInputMethodIsOpen(uniqueName)});
+    host->fcitxInputMethod(uniqueName);
   } else if (name == "ForwardKey" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uub)"))) {
     guint32 keysym = 0, state = 0;
     gboolean release = FALSE;
     g_variant_get(parameters, "(uub)", &keysym, &state, &release);
-    if (!release) ReportKeyTyped(keysym, state);
+    if (!release) host->keyTyped(keysym, state);
   }
 }
 
+bool Cancelled(GError* error) {
+  bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error != nullptr) g_error_free(error);
+  return cancelled;
+}
+
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer serial) {
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  // A context that was dropped answers nothing.
+  if (reply == nullptr && Cancelled(error)) return;
   gboolean handled = FALSE;
   if (reply != nullptr) {
     g_variant_get(reply, "(b)", &handled);
     g_variant_unref(reply);
   }
-  KeyAnswered(GPOINTER_TO_INT(serial), handled != 0);
+  host->keyAnswered(GPOINTER_TO_INT(serial), handled != 0);
 }
 
 // Fcitx5 left the bus, or the bus itself went.
@@ -112,42 +128,19 @@ void OnServiceGone(GDBusConnection*, const char*, const char*, const char*, cons
                    GVariant* parameters, gpointer) {
   const char* newOwner = "";
   g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &newOwner);
-  if (newOwner[0] == 0) ReportDisconnected();
+  if (newOwner[0] == 0) host->disconnected();
 }
 
 void OnConnectionClosed(GDBusConnection*, gboolean, GError*, gpointer) {
-  ReportDisconnected();
+  host->disconnected();
 }
 
-bool OpenFcitx() {
-  connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (connection == nullptr) return false;
-  // The shared connection would end the process when the bus goes; the program goes on without.
-  g_dbus_connection_set_exit_on_close(connection, FALSE);
-  // Only a running Fcitx5: the bus would otherwise try to start one.
-  GVariant* owned = g_dbus_connection_call_sync(
-      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-      kCallTimeoutMs, nullptr, nullptr);
-  gboolean running = FALSE;
-  if (owned != nullptr) {
-    g_variant_get(owned, "(b)", &running);
-    g_variant_unref(owned);
-  }
-  GVariant* created = nullptr;
-  if (running) {
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a(ss)"));
-    g_variant_builder_add(&arguments, "(ss)", "program", "tokinura");
-    created = g_dbus_connection_call_sync(
-        connection, kService, "/org/freedesktop/portal/inputmethod", "org.fcitx.Fcitx.InputMethod1",
-        "CreateInputContext", g_variant_new("(a(ss))", &arguments), G_VARIANT_TYPE("(oay)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
-  }
+void OnCreated(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GVariant* created = g_dbus_connection_call_finish(connection, result, &error);
   if (created == nullptr) {
-    g_object_unref(connection);
-    connection = nullptr;
-    return false;
+    if (!Cancelled(error)) host->connected(false);
+    return;
   }
   const char* objectPath = nullptr;
   g_variant_get(created, "(&o@ay)", &objectPath, nullptr);
@@ -156,25 +149,90 @@ bool OpenFcitx() {
   subscription = g_dbus_connection_signal_subscribe(
       connection, kService, kInputContextInterface, nullptr, path.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, nullptr, nullptr);
+  Call("SetCapability", g_variant_new("(t)", kCapabilities));
+  host->connected(true);
+}
+
+// Only a running Fcitx5: asking a name without an owner would start one.
+void OnOwned(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GVariant* owned = g_dbus_connection_call_finish(connection, result, &error);
+  if (owned == nullptr) {
+    if (!Cancelled(error)) host->connected(false);
+    return;
+  }
+  gboolean running = FALSE;
+  g_variant_get(owned, "(b)", &running);
+  g_variant_unref(owned);
+  if (!running) {
+    host->connected(false);
+    return;
+  }
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a(ss)"));
+  g_variant_builder_add(&arguments, "(ss)", "program", "tokinura");
+  // No deadline here: the program waits on its own terms, typing through SDL meanwhile.
+  g_dbus_connection_call(connection, kService, "/org/freedesktop/portal/inputmethod",
+                         "org.fcitx.Fcitx.InputMethod1", "CreateInputContext",
+                         g_variant_new("(a(ss))", &arguments), G_VARIANT_TYPE("(oay)"),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable, OnCreated,
+                         nullptr);
+}
+
+void OnConnection(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
+  if (made == nullptr) {
+    if (!Cancelled(error)) host->connected(false);
+    return;
+  }
+  connection = made;
+  // Watched from before the question, so that a daemon leaving in between is seen.
   ownerSubscription = g_dbus_connection_signal_subscribe(
       connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
       "/org/freedesktop/DBus", kService, G_DBUS_SIGNAL_FLAGS_NONE, OnServiceGone, nullptr, nullptr);
   g_signal_connect(connection, "closed", G_CALLBACK(OnConnectionClosed), nullptr);
-  Call("SetCapability", g_variant_new("(t)", kCapabilities));
-  return true;
+  g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kService),
+                         G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, OnOwned,
+                         nullptr);
 }
 
 void CloseFcitx() {
+  if (cancellable != nullptr) {
+    g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+  }
+  cancellable = nullptr;
   if (connection == nullptr) return;
-  g_dbus_connection_signal_unsubscribe(connection, subscription);
-  g_dbus_connection_signal_unsubscribe(connection, ownerSubscription);
+  if (subscription != 0) g_dbus_connection_signal_unsubscribe(connection, subscription);
+  if (ownerSubscription != 0) g_dbus_connection_signal_unsubscribe(connection, ownerSubscription);
   g_signal_handlers_disconnect_by_func(connection, reinterpret_cast<gpointer>(OnConnectionClosed),
                                        nullptr);
   Call("DestroyIC", nullptr);
-  g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+  // Sent before the connection goes; never waited for.
+  g_dbus_connection_flush(connection, nullptr, nullptr, nullptr);
+  g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
   g_object_unref(connection);
   connection = nullptr;
+  subscription = 0;
+  ownerSubscription = 0;
   path.clear();
+  longestPage = 0;
+}
+
+bool ConnectFcitx() {
+  CloseFcitx();
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (address == nullptr) return false;
+  cancellable = g_cancellable_new();
+  g_dbus_connection_new_for_address(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable, OnConnection, nullptr);
+  g_free(address);
+  return true;
 }
 
 void SetFcitxFocus(bool focused) {
@@ -192,25 +250,35 @@ void SetFcitxCursorRect(int x, int y, int width, int height) {
 void ActivateFcitxProperty(const char*) {}  // modes are the input method's own actions here
 
 void ProcessFcitxKey(const Key& key, int serial) {
+  if (path.empty()) return;
   g_dbus_connection_call(
       connection, kService, path.c_str(), kInputContextInterface, "ProcessKeyEvent",
       g_variant_new("(uuubu)", key.keysym, key.keycode, key.state, key.release, key.time),
-      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, OnKeyAnswered,
-      GINT_TO_POINTER(serial));
+      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable,
+      OnKeyAnswered, GINT_TO_POINTER(serial));
+}
+
+// Bounded, so that a flood of messages cannot hold the frame.
+void PumpFcitx() {
+  for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
 }
 
 }  // namespace
 
-const Framework& FcitxFramework() {
+extern "C" __attribute__((visibility("default"))) const Framework* tokinura_input_method_framework(
+    const FrameworkHost* programHost) {
   static const Framework kFcitx{"Fcitx5",
-                                OpenFcitx,
+                                ConnectFcitx,
                                 CloseFcitx,
                                 SetFcitxFocus,
                                 ResetFcitx,
                                 SetFcitxCursorRect,
                                 ActivateFcitxProperty,
-                                ProcessFcitxKey};
-  return kFcitx;
+                                ProcessFcitxKey,
+                                PumpFcitx};
+  host = programHost;
+  return &kFcitx;
 }
 
 }  // namespace platform::input_context

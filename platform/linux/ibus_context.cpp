@@ -1,4 +1,6 @@
-// The input context with an IBus daemon, through libibus.
+// The input context with an IBus daemon, through libibus: the module tokinura-ibus.so. The
+// connection is made asynchronously (a stopped daemon never answers its authentication), on a
+// private connection of its own that is dropped with the context.
 #include <ibus.h>
 
 #include <string>
@@ -11,9 +13,10 @@ namespace {
 
 constexpr guint32 kCapabilities = IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_AUXILIARY_TEXT |
                                   IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS | IBUS_CAP_PROPERTY;
-constexpr int kKeyTimeoutMs = 2000;
 
-IBusBus* bus = nullptr;
+const FrameworkHost* host = nullptr;
+GCancellable* cancellable = nullptr;  // of the connection being made and the keys sent on it
+GDBusConnection* connection = nullptr;
 IBusInputContext* context = nullptr;
 
 // What the engine shows, kept so that a show or hide, or the position in the auxiliary text
@@ -34,21 +37,21 @@ struct Table {
 } table;
 
 void SendPreedit() {
-  static const std::vector<ime::IbusAttribute> kNone;
-  ReportComposition(preedit.visible
-                        ? ime::FromIbusPreedit(preedit.text, preedit.attributes, preedit.cursor)
-                        : ime::FromIbusPreedit("", kNone, 0));
+  if (preedit.visible)
+    host->ibusPreedit(preedit.text, preedit.attributes, preedit.cursor);
+  else
+    host->hideComposition();
 }
 
 void SendTable() {
-  ReportCandidates(table.visible
-                       ? ime::FromIbusLookupTable(table.candidates, table.cursor,
-                                                  table.cursorVisible, table.auxiliaryText)
-                       : ime::CandidatePage{});
+  if (table.visible)
+    host->ibusLookupTable(table.candidates, table.cursor, table.cursorVisible, table.auxiliaryText);
+  else
+    host->hideCandidates();
 }
 
 void OnCommit(IBusInputContext*, IBusText* text, gpointer) {
-  ReportCommit(ibus_text_get_text(text));
+  host->commit(ibus_text_get_text(text));
 }
 
 void OnUpdatePreedit(IBusInputContext*, IBusText* text, guint cursor, gboolean visible, gpointer) {
@@ -109,7 +112,7 @@ void ReportProperty(IBusProperty* property) {
   IBusText* symbol = ibus_property_get_symbol(property);
   std::string_view keyView = key != nullptr ? key : "";
   if (keyView != "InputMode" && ibus_property_get_state(property) != PROP_STATE_CHECKED) return;
-  ReportMode(ime::FromIbusProperty(keyView, symbol != nullptr ? ibus_text_get_text(symbol) : ""));
+  host->ibusMode(keyView, symbol != nullptr ? ibus_text_get_text(symbol) : "");
 }
 
 // A new engine registers its properties: one without an input mode is a plain keyboard.
@@ -121,7 +124,7 @@ void OnRegisterProperties(IBusInputContext*, IBusPropList* properties, gpointer)
       return;
     }
   }
-  ReportMode({.known = true, .open = false});
+  host->ibusMode("", "");
 }
 
 void OnUpdateProperty(IBusInputContext*, IBusProperty* property, gpointer) {
@@ -130,38 +133,36 @@ void OnUpdateProperty(IBusInputContext*, IBusProperty* property, gpointer) {
 }
 
 void OnForwardKey(IBusInputContext*, guint keysym, guint, guint state, gpointer) {
-  if (!(state & IBUS_RELEASE_MASK)) ReportKeyTyped(keysym, state);
+  if (!(state & IBUS_RELEASE_MASK)) host->keyTyped(keysym, state);
 }
 
-void OnDisconnected(IBusBus*, gpointer) {
-  ReportDisconnected();
+void OnClosed(GDBusConnection*, gboolean, GError*, gpointer) {
+  host->disconnected();
+}
+
+bool Cancelled(GError* error) {
+  bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error != nullptr) g_error_free(error);
+  return cancelled;
 }
 
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer serial) {
   GError* error = nullptr;
   gboolean handled =
       ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result, &error);
-  if (error != nullptr) g_error_free(error);
-  KeyAnswered(GPOINTER_TO_INT(serial), handled != 0);
+  // A context that was dropped answers nothing.
+  if (Cancelled(error)) return;
+  host->keyAnswered(GPOINTER_TO_INT(serial), handled != 0);
 }
 
-bool OpenIbus() {
-  ibus_init();
-  // No address: no daemon for this display, and nothing to wait for.
-  if (ibus_get_address() == nullptr) return false;
-  bus = ibus_bus_new();
-  if (bus == nullptr || !ibus_bus_is_connected(bus)) {
-    if (bus != nullptr) g_object_unref(bus);
-    bus = nullptr;
-    return false;
+void OnContext(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  IBusInputContext* made = ibus_input_context_new_async_finish(result, &error);
+  if (made == nullptr) {
+    if (!Cancelled(error)) host->connected(false);
+    return;
   }
-  context = ibus_bus_create_input_context(bus, "tokinura");
-  if (context == nullptr) {
-    g_object_unref(bus);
-    bus = nullptr;
-    return false;
-  }
-  g_signal_connect(bus, "disconnected", G_CALLBACK(OnDisconnected), nullptr);
+  context = made;
   g_signal_connect(context, "commit-text", G_CALLBACK(OnCommit), nullptr);
   g_signal_connect(context, "update-preedit-text", G_CALLBACK(OnUpdatePreedit), nullptr);
   g_signal_connect(context, "show-preedit-text", G_CALLBACK(OnShowPreedit), nullptr);
@@ -174,26 +175,79 @@ bool OpenIbus() {
   g_signal_connect(context, "update-property", G_CALLBACK(OnUpdateProperty), nullptr);
   g_signal_connect(context, "forward-key-event", G_CALLBACK(OnForwardKey), nullptr);
   ibus_input_context_set_capabilities(context, kCapabilities);
-  return true;
+  host->connected(true);
+}
+
+void OnCreated(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(connection, result, &error);
+  if (reply == nullptr) {
+    if (!Cancelled(error)) host->connected(false);
+    return;
+  }
+  const char* path = nullptr;
+  g_variant_get(reply, "(&o)", &path);
+  ibus_input_context_new_async(path, connection, cancellable, OnContext, nullptr);
+  g_variant_unref(reply);
+}
+
+void OnConnection(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
+  if (made == nullptr) {
+    if (!Cancelled(error)) host->connected(false);
+    return;
+  }
+  connection = made;
+  g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), nullptr);
+  // No deadline here: the program waits on its own terms, typing through SDL meanwhile.
+  g_dbus_connection_call(connection, IBUS_SERVICE_IBUS, IBUS_PATH_IBUS, IBUS_INTERFACE_IBUS,
+                         "CreateInputContext", g_variant_new("(s)", "tokinura"),
+                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT,
+                         cancellable, OnCreated, nullptr);
 }
 
 void CloseIbus() {
+  if (cancellable != nullptr) {
+    g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+  }
   if (context != nullptr) {
     g_signal_handlers_disconnect_by_data(context, nullptr);
     ibus_proxy_destroy(IBUS_PROXY(context));
     g_object_unref(context);
   }
-  if (bus != nullptr) {
-    g_signal_handlers_disconnect_by_data(bus, nullptr);
-    g_object_unref(bus);
+  if (connection != nullptr) {
+    g_signal_handlers_disconnect_by_data(connection, nullptr);
+    g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+    g_object_unref(connection);
   }
+  cancellable = nullptr;
   context = nullptr;
-  bus = nullptr;
+  connection = nullptr;
   preedit = {};
   table = {};
 }
 
+bool ConnectIbus() {
+  CloseIbus();
+  static bool initialised = false;
+  if (!initialised) ibus_init();
+  initialised = true;
+  // No address: no daemon for this display, and nothing to wait for.
+  const char* address = ibus_get_address();
+  if (address == nullptr) return false;
+  cancellable = g_cancellable_new();
+  g_dbus_connection_new_for_address(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable, OnConnection, nullptr);
+  return true;
+}
+
 void SetIbusFocus(bool focused) {
+  if (context == nullptr) return;
   if (focused)
     ibus_input_context_focus_in(context);
   else
@@ -201,37 +255,46 @@ void SetIbusFocus(bool focused) {
 }
 
 void ResetIbus() {
-  ibus_input_context_reset(context);
+  if (context != nullptr) ibus_input_context_reset(context);
 }
 
 void SetIbusCursorRect(int x, int y, int width, int height) {
-  ibus_input_context_set_cursor_location(context, x, y, width, height);
+  if (context != nullptr) ibus_input_context_set_cursor_location(context, x, y, width, height);
 }
 
 void ActivateIbusProperty(const char* name) {
-  ibus_input_context_property_activate(context, name, PROP_STATE_CHECKED);
+  if (context != nullptr) ibus_input_context_property_activate(context, name, PROP_STATE_CHECKED);
 }
 
 void ProcessIbusKey(const Key& key, int serial) {
+  if (context == nullptr) return;
   // IBus counts keycodes from the evdev code, 8 below X's.
   guint32 state = key.state | (key.release ? IBUS_RELEASE_MASK : 0);
-  ibus_input_context_process_key_event_async(context, key.keysym, key.keycode - 8, state,
-                                             kKeyTimeoutMs, nullptr, OnKeyAnswered,
-                                             GINT_TO_POINTER(serial));
+  ibus_input_context_process_key_event_async(context, key.keysym, key.keycode - 8, state, G_MAXINT,
+                                             cancellable, OnKeyAnswered, GINT_TO_POINTER(serial));
+}
+
+// Bounded, so that a flood of messages cannot hold the frame.
+void PumpIbus() {
+  for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
 }
 
 }  // namespace
 
-const Framework& IbusFramework() {
+extern "C" __attribute__((visibility("default"))) const Framework* tokinura_input_method_framework(
+    const FrameworkHost* programHost) {
   static const Framework kIbus{"IBus",
-                               OpenIbus,
+                               ConnectIbus,
                                CloseIbus,
                                SetIbusFocus,
                                ResetIbus,
                                SetIbusCursorRect,
                                ActivateIbusProperty,
-                               ProcessIbusKey};
-  return kIbus;
+                               ProcessIbusKey,
+                               PumpIbus};
+  host = programHost;
+  return &kIbus;
 }
 
 }  // namespace platform::input_context

@@ -2,7 +2,10 @@
 // Fcitx5): keys go to it first, and what it reports (commits, the composition with its clauses,
 // the candidates, the mode) reaches the program as from any input method. Keys are answered
 // asynchronously: the window's events for a key wait until the framework has answered for it,
-// so the pump never blocks on the framework.
+// so the pump never blocks on the framework. The context is made asynchronously too: until it
+// is ready, and whenever its framework has gone away or stalled, the window serves with SDL's
+// text input. A context that leaves a key unanswered past its deadline is abandoned, never
+// used again, and a fresh one is made once the framework answers.
 #pragma once
 
 #include <string>
@@ -19,13 +22,20 @@ struct Key {
   unsigned time = 0;
 };
 
-bool Open();  // false when no framework answers
+// Whether the desktop names a framework the context can use (an IBus daemon for this display,
+// or Fcitx in the input method variables); nothing is loaded or connected to find out.
+bool Listed();
+// Starts making a context with the desktop's framework; false when there is none to ask.
+bool Connect();
+// At the start of an entry: where no context is ready or being made, the framework is looked
+// for again (it may have come back).
+void Retry();
 void Close();
-bool IsOpen();
+bool IsOpen();  // a context is ready: keys go to it
 const char* FrameworkName();
 
-void SetFocus(bool focused);
-bool Focused();
+void SetFocus(bool focused);  // applied to each context once it is ready
+bool Focused();               // a ready context has the focus
 void Reset();  // drops the composition, and what the framework commits while dropping it
 void SetCursorRect(int x, int y, int width, int height);  // in screen coordinates
 // Puts the input method in a mode by name (IBus: "InputMode.Hiragana"); where supported.
@@ -40,7 +50,9 @@ bool HoldForLastKey(const InputEvent& event);
 // that a focus change does not overtake the keys before it. False when no key waits.
 bool HoldBehindPendingKeys(const InputEvent& event);
 // Runs the framework's traffic that has arrived and dispatches answered keys; never blocks.
-// A framework that went away is closed here (IsOpen then answers false).
+// A context that is lost (its framework went away, or a key went unanswered past its
+// deadline) is closed here: the program is told the composition ended, no candidates are shown
+// and the input method is closed, and the keys still waiting type as without an input method.
 void Pump();
 
 }  // namespace platform::input_context

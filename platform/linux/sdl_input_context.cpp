@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/core/log.h"
+#include "platform/linux/ibus_address.h"
 #include "platform/linux/ime_translation.h"
 #include "platform/linux/input_context.h"
 
@@ -14,54 +17,102 @@ namespace platform::backend {
 namespace {
 
 SDL_Window* contextWindow = nullptr;
-bool prepared = false;
-bool hadModifiers = false;
-std::string savedModifiers;
+bool usingContext = false;  // keys go to a ready context; SDL's text input is off
 bool textInput = false;
 bool windowFocused = true;
+
+// Variables set for SDL's start only, with what they held before.
+struct Override {
+  const char* name;
+  bool had = false;
+  std::string value;
+};
+std::vector<Override> overrides;
+
+void SetForStart(const char* name, const char* value) {
+  const char* old = std::getenv(name);
+  overrides.push_back({name, old != nullptr, old != nullptr ? old : ""});
+  setenv(name, value, 1);
+}
+
+void RestoreAfterStart() {
+  for (const Override& saved : overrides) {
+    if (saved.had)
+      setenv(saved.name, saved.value.c_str(), 1);
+    else
+      unsetenv(saved.name);
+  }
+  overrides.clear();
+}
+
+// SDL's IBus client reads IBUS_ADDRESS as the name of the address file: one that cannot be
+// read keeps it from connecting at all.
+void KeepSdlFromIbus() {
+  SetForStart("IBUS_ADDRESS", "/nonexistent/tokinura");
+}
+
+// Whether SDL's own input method support would talk to IBus (it does unless told Fcitx).
+bool SdlWouldUseIbus() {
+  const char* module = std::getenv("SDL_IM_MODULE");
+  const char* modifiers = std::getenv("XMODIFIERS");
+  if (module != nullptr) return std::strcmp(module, "fcitx") != 0;
+  return modifiers == nullptr || std::strstr(modifiers, "@im=fcitx") == nullptr;
+}
 
 void UpdateFocus() {
   input_context::SetFocus(textInput && windowFocused);
 }
 
+void SetSdlTextInput(bool on) {
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
 }  // namespace
 
 void PrepareInputContext() {
-  // TOKINURA_IM=sdl keeps SDL's own input method handling; without X there are no X key events.
   const char* choice = std::getenv("TOKINURA_IM");
-  if (choice != nullptr && std::strcmp(choice, "sdl") == 0) return;
-  if (std::getenv("DISPLAY") == nullptr || !input_context::Open()) return;
-  // SDL's X input method would take the input method's focus from the context: give it none.
-  const char* modifiers = std::getenv("XMODIFIERS");
-  if (modifiers != nullptr) savedModifiers = modifiers;
-  hadModifiers = modifiers != nullptr;
-  setenv("XMODIFIERS", "@im=none", 1);
-  prepared = true;
+  if (choice != nullptr && std::strcmp(choice, "sdl") == 0) {
+    // SDL's own IBus client would wait in SDL_Init for a daemon that does not answer.
+    std::string address = SdlWouldUseIbus() ? ibus_address::Find() : "";
+    if (!address.empty() && !ibus_address::Answers(address, 500)) {
+      LogUtf8("input method: the IBus daemon does not answer; SDL's text input goes without it");
+      KeepSdlFromIbus();
+    }
+    return;
+  }
+  // Without X there are no X key events for the context.
+  if (std::getenv("DISPLAY") == nullptr || !input_context::Listed()) return;
+  // SDL's own input method support stays off: its clients connect at SDL's start and wait for
+  // a daemon that does not answer; its Fcitx client would start a second Fcitx5 through D-Bus
+  // activation when the first has gone; and its X input method would take the input method's
+  // focus from the context.
+  SetForStart("XMODIFIERS", "@im=none");
+  SetForStart("SDL_IM_MODULE", "none");
+  KeepSdlFromIbus();
 }
 
 void StartInputContext(SDL_Window* window) {
-  if (!prepared) return;
-  prepared = false;
-  if (hadModifiers)
-    setenv("XMODIFIERS", savedModifiers.c_str(), 1);
-  else
-    unsetenv("XMODIFIERS");
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) {
-    input_context::Close();
+  RestoreAfterStart();
+  const char* choice = std::getenv("TOKINURA_IM");
+  if ((choice != nullptr && std::strcmp(choice, "sdl") == 0) || std::getenv("DISPLAY") == nullptr ||
+      std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
     return;
-  }
   contextWindow = window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  // SDL starts its text input with the video; the context takes its place.
-  SDL_StopTextInput();
-  textInput = false;
   windowFocused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  // SDL's text input serves until a context is ready.
+  textInput = SDL_IsTextInputActive() == SDL_TRUE;
+  input_context::Connect();
 }
 
 void StopInputContext() {
   if (contextWindow == nullptr) return;
   input_context::Close();
   contextWindow = nullptr;
+  usingContext = false;
 }
 
 void RouteSystemEvent(const SDL_Event& event) {
@@ -89,15 +140,15 @@ bool HoldBehindInputContextKeys(const InputEvent& event) {
   return contextWindow != nullptr && input_context::HoldBehindPendingKeys(event);
 }
 
-// A framework that went away leaves the window to SDL's own text input, as if there had been
-// none from the start.
+// A context that becomes ready takes the keys from SDL's text input; one that is lost leaves
+// them to it again.
 void PumpInputContext() {
   if (contextWindow == nullptr) return;
   input_context::Pump();
-  if (input_context::IsOpen()) return;
-  contextWindow = nullptr;
-  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-  if (textInput) SDL_StartTextInput();
+  bool ready = input_context::IsOpen();
+  if (ready == usingContext) return;
+  usingContext = ready;
+  if (textInput) SetSdlTextInput(!ready);
 }
 
 void InputContextWindowFocus(bool focused) {
@@ -110,11 +161,14 @@ bool SetInputContextTextInput(bool on) {
   if (contextWindow == nullptr) return false;
   textInput = on;
   UpdateFocus();
+  if (!usingContext) SetSdlTextInput(on);
+  // A framework that went away may be back for this entry.
+  if (on) input_context::Retry();
   return true;
 }
 
 bool ResetInputContext() {
-  if (contextWindow == nullptr) return false;
+  if (!usingContext) return false;
   input_context::Reset();
   return true;
 }
