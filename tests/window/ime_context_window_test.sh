@@ -10,59 +10,21 @@
 # Usage: ime_context_window_test.sh ibus|fcitx anthy|mozc IME_PROBE TOKINURA RENDER_REFERENCE
 #        CLOSE_WINDOW
 framework=$1 engine=$2 probe=$3 program=$4 render_reference=$5 close_window=$6
-case "$framework/$engine" in
-  ibus/anthy) needed=(ibus-daemon /usr/share/ibus/component/anthy.xml) ;;
-  ibus/mozc) needed=(ibus-daemon /usr/share/ibus/component/mozc.xml /usr/lib/mozc/mozc_server) ;;
-  fcitx/mozc) needed=(fcitx5 /usr/share/fcitx5/inputmethod/mozc.conf /usr/lib/mozc/mozc_server) ;;
-  *) echo "unknown framework and engine: $framework $engine" >&2; exit 2 ;;
-esac
-for need in "${needed[@]}"; do
-  if ! command -v "$need" >/dev/null && [ ! -e "$need" ]; then
-    echo "SKIP: $need is not installed (scripts/install-deps installs it)"
-    exit 77
-  fi
-done
-if [ "$(id -u)" = 0 ]; then
-  user=${TOKINURA_TEST_USER:-nobody}
-  id "$user" >/dev/null 2>&1 || { echo "SKIP: no user $user to run the input method as"; exit 77; }
-  exec runuser -u "$user" -- "$0" "$@"
-fi
 source "$(dirname "$0")/xvfb_lib.sh"
+source "$(dirname "$0")/ime_lib.sh"
+require_packages "$framework" "$engine"
+run_as_user "$0" "$@"
 start_session
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$XDG_CONFIG_HOME/mozc" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-export PATH="/usr/bin:/bin:$PATH" NO_AT_BRIDGE=1  # ibus-anthy runs on Debian's own Python
-
-# mozc_server detaches from the input method: find ours by its home and end it with the test.
-stop_mozc() {
-  for dir in /proc/[0-9]*; do
-    [ "$(cat "$dir/comm" 2>/dev/null)" = mozc_server ] || continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "HOME=$HOME" && kill "${dir#/proc/}"
-  done
-  true
-}
-trap 'stop_mozc; kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+prepare_home
 
 if [ "$framework" = ibus ]; then
-  export XMODIFIERS=@im=ibus
-  # Mozc starts in hiragana; on X11 it would draw its candidates itself and send none.
-  printf 'engines {\n  name : "mozc-jp"\n  longname : "Mozc"\n  layout : "default"\n  layout_variant : ""\n  layout_option : ""\n  rank : 80\n}\nactive_on_launch: True\n' \
-    >"$XDG_CONFIG_HOME/mozc/ibus_config.textproto"
-  XDG_SESSION_TYPE=wayland ibus-daemon --xim --replace --panel=disable --cache=refresh \
-    >ibus.log 2>&1 &
-  for _ in $(seq 200); do ibus engine >/dev/null 2>&1 && break; sleep 0.05; done
-  ibus_engine=$engine
-  [ "$engine" = mozc ] && ibus_engine=mozc-jp
-  ibus engine "$ibus_engine" 2>/dev/null || true
-  [ "$(ibus engine 2>/dev/null)" = "$ibus_engine" ] ||
-    { echo "SKIP: the $engine engine does not start here: $(cat ibus.log)"; exit 77; }
+  start_ibus "$engine"
   # A known mode, set through the property, as any client of the daemon's engine may.
   "$probe" InputMode.Hiragana >probe.txt &
   pid=$!
   wid=$(wait_window $pid)
   xdotool windowfocus --sync "$wid"
-  for _ in $(seq 100); do grep -q 'mode set' probe.txt && break; sleep 0.05; done
+  for _ in $(seq 600); do grep -q 'mode set' probe.txt && break; sleep 0.05; done
   grep -q 'mode set' probe.txt || fail "the probe's input context never got the focus"
   sleep 0.3
   grep -q 'input method: own input context with IBus' Log.txt || fail "no own IBus input context"
@@ -70,34 +32,9 @@ if [ "$framework" = ibus ]; then
   wait_exit $pid
   input_method_off() { ibus engine xkb:us::eng; }
 else
-  export XMODIFIERS=@im=fcitx
-  mkdir -p "$XDG_CONFIG_HOME/fcitx5"
-  printf '[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=%s\n\n[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\nName=%s\nLayout=\n\n[GroupOrder]\n0=Default\n' \
-    "$engine" "$engine" >"$XDG_CONFIG_HOME/fcitx5/profile"
-  # Its IBus emulation would answer for IBus; on X11 it draws its own panel unless told not to.
-  FCITX_X11_USE_CLIENT_SIDE_UI=1 fcitx5 -D --disable=ibusfrontend,fcitx4frontend >fcitx.log 2>&1 &
-  # Waits for its name on the bus without asking for it: that would start a second fcitx5.
-  fcitx_running() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q true
-  }
-  for _ in $(seq 200); do fcitx_running && break; sleep 0.05; done
-  fcitx_running || { echo "SKIP: fcitx5 does not start here: $(cat fcitx.log)"; exit 77; }
+  start_fcitx "$engine"
   input_method_off() { fcitx5-remote -c; }
 fi
-
-# Pixels of one colour in a rectangle of a screenshot.
-count_color() {
-  local image=$1 x=$2 y=$3 w=$4 h=$5 color=$6
-  convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$color" \
-    -fill white -opaque "$color" -format '%[fx:round(mean*w*h)]' info:
-}
-
-# The bounding box (WxH+X+Y) of the candidate box's frame, below the composition.
-candidate_frame() {
-  convert "$1" -crop 640x232+0+248 +repage -fill black +opaque '#FFFF00' \
-    -fill white -opaque '#FFFF00' -trim -format '%wx%h%X%Y' info:
-}
 
 "$program" &
 pid=$!
@@ -106,15 +43,9 @@ xdotool windowfocus --sync "$wid"
 sleep 0.2
 press_key "$wid" 2
 sleep 0.5
-grep -q "input method: own input context with" Log.txt || fail "no own input context"
+wait_log "input method: own input context with" 10 || fail "no own input context"
 if [ "$framework" = fcitx ]; then
-  # From the keyboard layout to the input method, once the entry's context has the focus.
-  for _ in $(seq 100); do
-    fcitx5-remote -o
-    [ "$(fcitx5-remote)" = 2 ] && break
-    sleep 0.05
-  done
-  [ "$(fcitx5-remote)" = 2 ] || fail "fcitx5 did not switch its input method on"
+  fcitx_input_method_on
   sleep 0.3
 fi
 

@@ -7,22 +7,14 @@
 # corner, committed full-width digits are dropped and half-width ones taken.
 # Usage: ime_window_test.sh IME_PROBE TOKINURA RENDER_REFERENCE CLOSE_WINDOW
 source "$(dirname "$0")/xvfb_lib.sh"
+source "$(dirname "$0")/ime_lib.sh"
 probe=$1 program=$2 render_reference=$3 close_window=$4
-if ! command -v ibus-daemon >/dev/null || [ ! -f /usr/share/ibus/component/anthy.xml ]; then
-  echo "SKIP: no Japanese input method (ibus, ibus-anthy) on this machine"
-  exit 77
-fi
+require_packages ibus anthy
 start_session
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-export PATH="/usr/bin:/bin:$PATH" NO_AT_BRIDGE=1  # ibus-anthy runs on Debian's own Python
+prepare_home
 
-export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus TOKINURA_IM=sdl
-ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
-for _ in $(seq 200); do ibus engine >/dev/null 2>&1 && break; sleep 0.05; done
-ibus engine anthy 2>/dev/null || true
-[ "$(ibus engine 2>/dev/null)" = anthy ] || { echo "SKIP: the Anthy engine does not start here"; exit 77; }
+start_ibus anthy
+export SDL_IM_MODULE=ibus TOKINURA_IM=sdl
 
 # The mirror and the queue, read by a probe on the platform's real window.
 "$probe" >probe.txt &
@@ -48,13 +40,6 @@ grep -q '^queue 93 fa 96 7b$' probe.txt || fail "the commit did not reach the qu
 [ "$(grep -c '^queue' probe.txt)" = 1 ] || fail "the commit was taken more than once: $(cat probe.txt)"
 last_mirror=$(grep '^composition' probe.txt | tail -n1)
 [[ "$last_mirror" == *" open 0" ]] || fail "the input method stayed open: $last_mirror"
-
-# Pixels of one colour in a rectangle of a screenshot.
-count_color() {
-  local image=$1 x=$2 y=$3 w=$4 h=$5 color=$6
-  convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$color" \
-    -fill white -opaque "$color" -format '%[fx:round(mean*w*h)]' info:
-}
 
 # The number of teams, typed through the input method.
 "$program" &
