@@ -328,9 +328,11 @@ void Pump() {
   if (framework == nullptr) return;
   framework->pump();
   if (lost) {
+    bool wasReady = state == State::kReady;
     Abandon("went away");
     // It may have been replaced already (a restart); else it is looked for at the next entry.
-    Connect();
+    // One that goes while its context is being made is not asked again before then.
+    if (wasReady) Connect();
     return;
   }
   if (state == State::kReady && !pending.empty() && !pending.front().answered &&

@@ -47,7 +47,7 @@ prepare_home() {
 stop_mozc() {
   for dir in /proc/[0-9]*; do
     [ "$(cat "$dir/comm" 2>/dev/null)" = mozc_server ] || continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "HOME=$HOME" && kill "${dir#/proc/}"
+    if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "HOME=$HOME"; then kill "${dir#/proc/}" 2>/dev/null || true; fi
   done
   true
 }

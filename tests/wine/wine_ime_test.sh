@@ -32,10 +32,17 @@ ibus_bus=$(head -n1 bus.txt)
 [ -n "$ibus_bus" ] || fail "no D-Bus session bus for the input method"
 ibus_env=(env DBUS_SESSION_BUS_ADDRESS="$ibus_bus" PATH="/usr/bin:/bin" NO_AT_BRIDGE=1)
 "${ibus_env[@]}" ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
-for _ in $(seq 200); do "${ibus_env[@]}" ibus engine >/dev/null 2>&1 && break; sleep 0.05; done
-"${ibus_env[@]}" ibus engine anthy 2>/dev/null || true
-[ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" = anthy ] ||
-  { echo "SKIP: the Anthy engine does not start here"; exit 77; }
+# Waits for the engine as long as a loaded machine may need; in CI it never skips.
+for _ in $(seq 450); do
+  "${ibus_env[@]}" ibus engine anthy >/dev/null 2>&1 || true
+  [ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" = anthy ] && break
+  sleep 0.2
+done
+if [ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" != anthy ]; then
+  [ -z "${CI:-}" ] || fail "the Anthy engine did not answer within 90 s: $(cat ibus.log)"
+  echo "SKIP: the Anthy engine does not start here"
+  exit 77
+fi
 export XMODIFIERS=@im=ibus
 
 count_color() {
