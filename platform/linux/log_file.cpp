@@ -26,8 +26,9 @@ void WriteAll(int fd, std::string_view line) {
 // Log.txt for appending, or -1 where it is anything but a regular file: a FIFO or a device in its
 // place is opened without waiting for a reader and passed over.
 int OpenRegular(int flags) {
-  int fd = openat(folder, kName,
-                  O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0644);
+  int fd =
+      openat(folder, kName,
+             O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0644);
   if (fd < 0) return -1;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
