@@ -245,6 +245,43 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// Escape, pressed and released or still held while an entry is open, neither cancels the entry
+// nor ends the program once the entry is done: only Enter ends an entry.
+TEST_F(NumberEntryTest, EscapeDuringAnEntryDoesNothing) {
+  actions_.clear();
+  int step = 0;
+  int presentsAfterEntry = 0;
+  OnPresent([&](int) {
+    switch (step++) {
+      case 1:
+        PushKeyDown(key::k2);
+        break;
+      case 2:
+        PushKeyUp(key::k2);
+        break;  // the entry's first frame
+      case 3:
+        PushKeyPress(key::kEscape);
+        break;
+      case 4:
+        EXPECT_EQ(calcState.mode, ModeEnterTeams) << "Escape ended the entry";
+        PushText("3");
+        PushKeyPress(key::kEnter);
+        break;
+      case 5:
+        presentsAfterEntry = PresentCount();
+        break;
+      case 8:
+        PushKeyDown(key::kEscape);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(calcState.teamCount, 3);
+  EXPECT_GE(PresentCount(), presentsAfterEntry + 3) << "the program ended with the entry";
+}
+
 // The whole program as an operator runs it: what is presented after each Enter.
 TEST_F(NumberEntryTest, ProgramShowsEachEnteredValueInTheFrameAfterEnter) {
   actions_.clear();

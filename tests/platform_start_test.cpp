@@ -1,5 +1,6 @@
 // What the platform does as it starts and runs beside other copies: the log file, the font
 // face, and a start that cannot be made.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "headless_fixture.h"
+#include "platform/core/log.h"
 
 namespace {
 
@@ -51,6 +54,72 @@ TEST_F(PlatformStartTest, FolderThatCannotBeWrittenKeepsNoLogAndSaysSoOnce) {
   EXPECT_NE(said.find("no log is kept"), std::string::npos) << said;
   EXPECT_EQ(said.find("no log is kept"), said.rfind("no log is kept"));
   fs::current_path("..");
+}
+
+// A FIFO standing in Log.txt's place is passed over: no line waits for a reader, none goes into
+// the pipe of one that listens, and the program ends.
+TEST_F(PlatformStartTest, FifoInTheLogFilesPlaceNeitherBlocksNorIsWritten) {
+  StartPlatform();
+  ASSERT_EQ(unlink("Log.txt"), 0);
+  ASSERT_EQ(mkfifo("Log.txt", 0644), 0);
+  for (bool listening : {false, true}) {
+    int reader = listening ? open("Log.txt", O_RDONLY | O_NONBLOCK) : -1;
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(5);  // a blocked open ends the child by the signal
+      platform::Log("into the pipe?");
+      platform::Shutdown();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (listening ? "with" : "without") << " a reader, the log line blocked";
+    if (reader >= 0) {
+      char buffer[64];
+      EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "a line went into the pipe";
+      close(reader);
+    }
+  }
+  unlink("Log.txt");
+}
+
+// Where the old Log.txt cannot be removed, the message names why, not the refusal to create a
+// second file of the name.
+TEST_F(PlatformStartTest, LogThatCannotBeMadeAnewSaysTheRealReason) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (Case c : {Case{"a folder named Log.txt", "Is a directory"},
+                 Case{"an old Log.txt in a folder that cannot be written", "Permission denied"}}) {
+    fs::create_directory(c.name);
+    fs::current_path(c.name);
+    if (std::string(c.reason) == "Is a directory") {
+      fs::create_directories("Log.txt/inside");
+    } else {
+      std::ofstream("Log.txt") << "0:the old log\r\n";
+      chmod(".", 0555);
+    }
+    pid_t child = fork();
+    if (child == 0) {
+      int err = open("../stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (err < 0 || dup2(err, 2) < 0) _exit(2);
+      // Permissions do not bind root: the start runs as nobody.
+      if (getuid() == 0 && c.reason[0] == 'P' && setuid(65534) != 0) _exit(2);
+      platform::StartLog();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::current_path("..");
+    chmod(c.name, 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    std::ifstream file("stderr.txt");
+    std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
+    EXPECT_NE(said.find("no log is kept"), std::string::npos) << c.name << ": " << said;
+  }
 }
 
 // With no thread to spare, the start fails with -1 and says why, instead of ending the process.

@@ -3,6 +3,7 @@
 #include "platform/core/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,22 @@ void WriteAll(int fd, std::string_view line) {
   }
 }
 
+// Log.txt for appending, or -1 where it is anything but a regular file: a FIFO or a device in its
+// place is opened without waiting for a reader and passed over.
+int OpenRegular(int flags) {
+  int fd =
+      openat(folder, kName,
+             O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool Recreate(std::string* why) {
@@ -31,12 +48,13 @@ bool Recreate(std::string* why) {
     *why = std::strerror(errno);
     return false;
   }
-  // unlinkat removes a link standing in the file's place; O_EXCL | O_NOFOLLOW then refuses one
-  // that appears in between instead of writing through it.
-  unlinkat(folder, kName, 0);
-  int fd = openat(folder, kName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // unlinkat removes a link or anything else standing in the file's place; O_EXCL | O_NOFOLLOW
+  // then refuses one that appears in between instead of writing through it. Where the old
+  // file cannot be removed, that is the reason to give, not the refusal that follows from it.
+  int removed = unlinkat(folder, kName, 0) == 0 || errno == ENOENT ? 0 : errno;
+  int fd = OpenRegular(O_CREAT | O_EXCL);
   if (fd < 0) {
-    *why = std::strerror(errno);
+    *why = std::strerror(removed != 0 && errno == EEXIST ? removed : errno);
     Close();
     return false;
   }
@@ -46,7 +64,7 @@ bool Recreate(std::string* why) {
 
 void Append(std::string_view line) {
   if (folder < 0) return;
-  int fd = openat(folder, kName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = OpenRegular(O_CREAT);
   if (fd < 0) return;
   WriteAll(fd, line);
   close(fd);

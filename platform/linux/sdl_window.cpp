@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -183,6 +184,8 @@ int ButtonBit(int sdlButton) {
   }
 }
 
+void KeepFramed();
+
 void Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -239,6 +242,11 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
           DispatchInput({.kind = InputEvent::kClose});
           break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          KeepFramed();
+          break;
         default:
           break;
       }
@@ -283,29 +291,40 @@ int DesktopScale() {
   return desktopScale;
 }
 
-// The whole window, frame included, goes to the centre of the primary display. On X11 the
-// frame is asked for before the window is shown, and the unmapped window is moved to where the
-// frame's corner goes: the window manager puts the frame there (north-west gravity).
-void PlaceCentredWithFrame() {
-  SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(0, &bounds) != 0) return;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
+// The scale and place of the whole window, frame included: the largest whole scale up to the
+// desktop's at which it fits the work area of the primary display, and the centre of that area.
+// On X11 the frame is asked for before the window is shown, and the unmapped window is moved to
+// where the frame's corner goes: the window manager puts the frame there (north-west gravity).
+int FitAndPlace(int width, int height, int desktopScale) {
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) return 1;
   Display* display = nullptr;
   Window xwindow = 0;
-  if (!X11Window(&display, &xwindow)) {
+  x11::FrameExtents frame;
+  bool onX11 = X11Window(&display, &xwindow);
+  if (onX11) x11::RequestFrameExtents(display, xwindow, &frame);
+  int fitting = x11::FittingScale(desktopScale, width, height, frame, area.w, area.h);
+  SDL_SetWindowSize(window, width * fitting, height * fitting);
+  if (!onX11) {
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(0));
-    return;
+    return fitting;
   }
-  x11::FrameExtents frame;
-  x11::RequestFrameExtents(display, xwindow, &frame);
-  int outerWidth = width + frame.left + frame.right;
-  int outerHeight = height + frame.top + frame.bottom;
-  // A window larger than the display keeps its title bar on it.
-  XMoveWindow(display, xwindow, std::max(bounds.x, bounds.x + (bounds.w - outerWidth) / 2),
-              std::max(bounds.y, bounds.y + (bounds.h - outerHeight) / 2));
+  int outerWidth = width * fitting + frame.left + frame.right;
+  int outerHeight = height * fitting + frame.top + frame.bottom;
+  // A window larger than the area keeps its title bar on it.
+  XMoveWindow(display, xwindow, std::max(area.x, area.x + (area.w - outerWidth) / 2),
+              std::max(area.y, area.y + (area.h - outerHeight) / 2));
   XFlush(display);
+  return fitting;
+}
+
+// The window is framed at its one size: a window manager's full-screen state is taken back.
+void KeepFramed() {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (X11Window(&display, &xwindow) && x11::LeaveFullScreen(display, xwindow))
+    LogUtf8("the window manager made the window full-screen; asked it to take that back");
 }
 
 void Fail(const std::string& reason) {
@@ -320,6 +339,13 @@ int Open(const std::string& titleUtf8, int width, int height) {
   int locked = AcquireSingleInstance(titleUtf8, &reason);
   LogUtf8(reason);
   if (locked != 0) return -1;
+  // The lock's folder depends on the environment, which launchers set differently; every copy
+  // for this user on the display meets the display's claim.
+  x11::EndOnLostConnection();
+  int claimed =
+      x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
+  LogUtf8(reason);
+  if (claimed != 0) return -1;
   // The software frame goes straight to the X server; no GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -334,16 +360,22 @@ int Open(const std::string& titleUtf8, int width, int height) {
   }
   videoStarted = true;
   LogUtf8(std::string("video driver: ") + SDL_GetCurrentVideoDriver());
-  scale = DesktopScale();
+  x11::EndOnLostConnection();  // also over any handler that SDL set
+  int desktopScale = DesktopScale();
   // Hidden until placed, so that the window manager's frame can be asked for first.
   window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width * scale, height * scale,
-                            SDL_WINDOW_HIDDEN);
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     Fail(std::string("the window cannot be created: ") + SDL_GetError());
     return -1;
   }
-  PlaceCentredWithFrame();
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (X11Window(&display, &xwindow)) x11::SetLegacyName(display, xwindow, titleUtf8);
+  scale = FitAndPlace(width, height, desktopScale);
+  if (scale < desktopScale)
+    LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +
+            std::to_string(scale) + " does");
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -380,6 +412,7 @@ void Release() {
     SDL_Quit();
   }
   videoStarted = false;
+  x11::ReleaseDisplayClaim();
   ReleaseSingleInstance();
 }
 

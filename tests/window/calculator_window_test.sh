@@ -18,8 +18,8 @@ xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'maximum size: 640 by 480' || fail "w
 xdotool mousemove 0 0
 sleep 0.2
 screenshot "$wid" start.png
-"$render_reference" start.ppm 0 0 0
-[ "$(differing_pixels start.png start.ppm)" = 0 ] || fail "first screen differs from the headless frame: $(differing_pixels start.png start.ppm) pixels"
+[ "$(differing_pixels start.png "$REFERENCES/start.png")" = 0 ] ||
+  fail "first screen differs from its reference frame: $(differing_pixels start.png "$REFERENCES/start.png") pixels"
 click_at "$wid" 230 350
 xdotool mousemove --window "$wid" 600 450
 sleep 0.2

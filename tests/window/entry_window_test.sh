@@ -6,15 +6,20 @@ source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2 close_window=$3
 start_session
 
-# Compares the window with the headless frame of a state; $5 is how many pixels may differ.
+# Compares the window with the reference frame of the state of that name where there is one,
+# else with the headless frame of the values; $5 is how many pixels may differ.
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4 differing=${5:-0}
   xdotool mousemove --window "$wid" 600 450
   sleep 0.3
   screenshot "$wid" "$name.png"
-  "$render_reference" "$name.ppm" "$total" "$teams" "$left"
+  local reference=$REFERENCES/$name.png
+  if [ ! -f "$reference" ]; then
+    reference=$name.ppm
+    "$render_reference" "$reference" "$total" "$teams" "$left"
+  fi
   local found
-  found=$(differing_pixels "$name.png" "$name.ppm")
+  found=$(differing_pixels "$name.png" "$reference")
   [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
 }
 
@@ -36,20 +41,25 @@ pid=$!
 wid=$(wait_window $pid)
 xdotool windowfocus --sync "$wid"
 
+# Each value set in turn, against the reference frames of those states.
+expect_screen start 0 0 0
 hold_keys a k space
-type_and_enter 100
+type_and_enter 137
+expect_screen total 137 0 0
 hold_keys 2
-type_and_enter 3
+type_and_enter 4
+expect_screen teams 137 4 0
 click_at "$wid" 230 350
 click_at "$wid" 230 350
-expect_screen computed 100 3 2
+click_at "$wid" 230 350
+expect_screen three_left 137 4 3
 
 # 1 team is asked again: the frozen picture with an empty field, only its cursor bar drawn.
 hold_keys 2
 type_and_enter 1
-expect_screen asked_again 100 3 2 64
-type_and_enter 4
-expect_screen recomputed 100 4 2
+expect_screen asked_again 137 4 3 64
+type_and_enter 3
+expect_screen recomputed 137 3 3
 
 # The clipboard: digits copied from the field can be read by others, and pasted back.
 hold_keys a k space
@@ -71,7 +81,7 @@ hold_keys a k space
 xdotool key ctrl+v
 sleep 0.2
 xdotool key Return
-expect_screen pasted 5678 4 2
+expect_screen pasted 5678 3 3
 
 # Closing the window during an entry ends the program with 0.
 hold_keys 2

@@ -1,6 +1,9 @@
 # Helpers for tests of the real window on a virtual X server. Source it; it sets DISPLAY.
 set -euo pipefail
 
+# The reference frames of the screen's states (scripts/update-references writes them).
+REFERENCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../reference" && pwd)
+
 fail() {
   echo "FAIL: $*" >&2
   if [ -f Log.txt ]; then echo "Log.txt:" >&2; cat Log.txt >&2; fi
@@ -96,4 +99,28 @@ press_key() {
   xdotool windowfocus --sync "$wid" keydown "$key"
   sleep 0.1
   xdotool keyup "$key"
+}
+
+# Starts openbox and waits until it manages the screen.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  fail "openbox did not start"
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window on the screen.
+window_geometry() {
+  local info
+  info=$(xwininfo -id "$1")
+  echo "$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")" \
+    "$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")" \
+    "$(sed -n 's/.*Width: *//p' <<<"$info")" "$(sed -n 's/.*Height: *//p' <<<"$info")"
+}
+
+# Prints the id of the window manager's frame around window $1.
+frame_of() {
+  xwininfo -id "$1" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'
 }

@@ -42,9 +42,10 @@ expect_screen() {
   xdotool mousemove --window "$wid" 600 450
   sleep 0.3
   xwd -silent -id "$wid" | convert xwd:- "$name.png"
-  "$render_reference" "$name.ppm" "$total" "$teams" "$left"
+  local reference=$REFERENCES/$name.png  # the reference frame of the state, where there is one
+  [ -f "$reference" ] || { reference=$name.ppm && "$render_reference" "$reference" "$total" "$teams" "$left"; }
   local found
-  found=$(differing_pixels "$name.png" "$name.ppm")
+  found=$(differing_pixels "$name.png" "$reference")
   [ "$found" = 0 ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
 }
 
