@@ -1,6 +1,9 @@
 #include "calc_state.h"
+#include "command_line.h"
 
-// The program takes no command line.
-int main() {
+// The program runs with no arguments; --help and --version answer without a window.
+int main(int argc, char** argv) {
+  int code = HandleCommandLine(argc, argv);
+  if (code >= 0) return code;
   return RunProgram();
 }

@@ -1,0 +1,97 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#ifndef TOKINURA_VERSION
+#define TOKINURA_VERSION "unknown"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tokinura [--help | --version]\n"
+    "A calculator of how many people go on each team: the total head count, less those who\n"
+    "have left, divided by the number of teams, in whole people.\n"
+    "\n"
+    "Keys and mouse:\n"
+    "  A + K + Space (held together)  enter the total head count (1 to 9,999,999)\n"
+    "  2 (main keyboard)              enter the number of teams (2 to 99)\n"
+    "  Enter                          take the typed number\n"
+    "  plus box (bottom left)         count one more person who has left\n"
+    "  minus box (bottom right)       count one fewer\n"
+    "  Escape, or closing the window  quit\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The program writes a diagnostic Log.txt into its working directory.\n";
+
+const char kUsageJa[] =
+    "使い方: tokinura [--help | --version]\n"
+    "チーム分けの計算機です。全体人数から退散人数を引き、チーム数で割った\n"
+    "片チームの人数 (端数は切り捨て) を表示します。\n"
+    "\n"
+    "キーとマウス:\n"
+    "  A + K + スペース (同時に押す)  全体人数を入力 (1～9,999,999)\n"
+    "  2 (テンキーではない方)         チーム数を入力 (2～99)\n"
+    "  Enter                          入力した数を確定\n"
+    "  ＋の箱 (下段の左)              退散人数を 1 増やす\n"
+    "  －の箱 (下段の右)              退散人数を 1 減らす\n"
+    "  Esc、またはウィンドウを閉じる  終了\n"
+    "\n"
+    "オプション:\n"
+    "  -h, --help     この説明を表示して終了\n"
+    "      --version  バージョンを表示して終了\n"
+    "\n"
+    "作業フォルダーに診断用の Log.txt を書き出します。\n";
+
+// The locale that messages follow, by the usual precedence; empty for the default.
+const char* MessagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return "";
+}
+
+bool IsJapanese() {
+  const char* locale = MessagesLocale();
+  return std::strncmp(locale, "ja", 2) == 0 && (locale[2] == '\0' || locale[2] == '_' ||
+                                                  locale[2] == '.' || locale[2] == '@');
+}
+
+}  // namespace
+
+int HandleCommandLine(int argc, char** argv) {
+  if (argc < 2) return -1;
+  const char* arg = argv[1];
+  int code = -1;
+  if (argc == 2 && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+    std::fputs(IsJapanese() ? kUsageJa : kUsage, stdout);
+    code = 0;
+  } else if (argc == 2 && std::strcmp(arg, "--version") == 0) {
+    std::fputs("tokinura " TOKINURA_VERSION "\n", stdout);
+    code = 0;
+  } else {
+    // The first argument that is not a lone option taken above is the one to name.
+    const char* wrong = argv[1];
+    if (argc > 2 && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
+                     std::strcmp(arg, "--version") == 0)) {
+      wrong = argv[2];
+    }
+    if (wrong[0] == '-') {
+      std::fprintf(stderr, "tokinura: unknown option '%s'\n", wrong);
+    } else {
+      std::fprintf(stderr, "tokinura: unexpected argument '%s'\n", wrong);
+    }
+    std::fputs("Try 'tokinura --help' for more information.\n", stderr);
+    return 2;
+  }
+  // A closed or full standard output is a failure, not a silent success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) code = 1;
+  return code;
+}
