@@ -1,6 +1,7 @@
 // The real window on Win32: a window class named after the caption (which also finds a running
-// copy), the changed rows presented with SetDIBitsToDevice, pacing by the compositor or an
-// absolute waitable timer, keys as scan codes, characters from WM_CHAR, the clipboard as
+// copy; a named mutex makes the test atomic), the changed rows presented with SetDIBitsToDevice,
+// pacing by the compositor or a relative waitable timer on the performance counter's deadlines,
+// keys as scan codes, characters from WM_CHAR, the clipboard as
 // UTF-16 text, and the input method through IMM32.
 #include <windows.h>
 // windows.h first: the headers below need its types.
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/frame_deadline.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
+#include "platform/win32/candidate_notices.h"
 #include "platform/win32/imm_translation.h"
+#include "platform/win32/kept_composition.h"
 #include "platform/win32/wide_text.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -28,12 +32,14 @@ namespace platform::backend {
 namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// No sunken client edge: the client area is the picture alone, as on the other platforms.
-constexpr DWORD kExStyle = WS_EX_WINDOWEDGE;
+constexpr DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
 constexpr WPARAM kScreenSaveCommand = 0xF140;
 constexpr WPARAM kMonitorPowerCommand = 0xF170;
+// Posted to the window to give a kept composition back once the restore step is over.
+constexpr UINT kGiveBackComposition = WM_APP + 1;
 
 HINSTANCE instance = nullptr;
+HANDLE instanceMutex = nullptr;
 HWND window = nullptr;
 std::wstring className;
 bool classRegistered = false;
@@ -46,15 +52,17 @@ BOOL screenSaverWasActive = FALSE;
 
 HANDLE frameTimer = nullptr;
 bool paceByCompositor = false;
-long long framePeriod = 10'000'000LL / 60;  // in 100 ns
-long long nextTick = 0;
-bool tickStarted = false;
+int refreshRate = 60;
+FrameDeadline frameDeadline;  // in performance counter ticks
 
 LARGE_INTEGER counterFrequency{};
 LARGE_INTEGER counterStart{};
 
 int sentPageSize = -1;
 int sentPageStart = -1;
+imm::CandidateWindows candidateWindows;
+imm::KeptComposition keptComposition;
+std::u16string compositionToGiveBack;
 
 void Fail(const std::string& reason) {
   LogUtf8(reason + " (error " + std::to_string(GetLastError()) + ")");
@@ -113,6 +121,7 @@ void ReadComposition(LPARAM flags) {
   if (flags & GCS_RESULTSTR) {
     std::vector<char16_t> result = CompositionData<char16_t>(context.get(), GCS_RESULTSTR);
     std::string utf8 = imm::Utf16ToUtf8(std::u16string_view(result.data(), result.size()));
+    if (!utf8.empty()) imm::OnNewInput(&keptComposition);
     if (!utf8.empty()) DispatchInput({.kind = InputEvent::kText, .text = utf8});
   }
   std::vector<char16_t> text = CompositionData<char16_t>(context.get(), GCS_COMPSTR);
@@ -206,10 +215,18 @@ LRESULT ImeNotify(HWND hwnd, WPARAM command, LPARAM lParam) {
     case IMN_CHANGECANDIDATE:
     case IMN_OPENCANDIDATE:
     case IMN_SETCANDIDATEPOS:
-      ReadCandidates(lParam);
-      return 0;
     case IMN_CLOSECANDIDATE:
-      DropCandidates();
+      switch (imm::OnCandidateNotice(&candidateWindows, static_cast<int>(command),
+                                     static_cast<std::uint32_t>(lParam))) {
+        case imm::CandidateStep::kRead:
+          ReadCandidates(lParam);
+          break;
+        case imm::CandidateStep::kDrop:
+          DropCandidates();
+          break;
+        case imm::CandidateStep::kNone:
+          break;
+      }
       return 0;
     case IMN_SETOPENSTATUS: {
       LRESULT result = DefWindowProcW(hwnd, WM_IME_NOTIFY, command, lParam);
@@ -237,6 +254,32 @@ void Character(wchar_t unit) {
   if (unit < 32 || unit == 127) return;
   text += static_cast<char16_t>(unit);
   DispatchInput({.kind = InputEvent::kText, .text = imm::Utf16ToUtf8(text)});
+}
+
+// The window goes to the background: a composition under way is kept for the restore step.
+void KeepComposition() {
+  std::u16string text;
+  if (CurrentSession().composing) {
+    InputContext context;
+    if (context) {
+      std::vector<char16_t> units = CompositionData<char16_t>(context.get(), GCS_COMPSTR);
+      text.assign(units.begin(), units.end());
+    }
+  }
+  imm::KeepOnDeactivation(&keptComposition, CurrentSession().composing, text);
+}
+
+// The restore step is over: the input method composes the kept text again, and reports it as
+// any composition of its own.
+void GiveBackComposition() {
+  std::u16string text = std::move(compositionToGiveBack);
+  compositionToGiveBack.clear();
+  InputContext context;
+  if (text.empty() || !context) return;
+  ImmSetOpenStatus(context.get(), TRUE);
+  if (!ImmSetCompositionStringW(context.get(), SCS_SETSTR, text.data(),
+                                static_cast<DWORD>(text.size() * sizeof(char16_t)), nullptr, 0))
+    Fail("the composition cannot be given back to the input method");
 }
 
 int ButtonBit(UINT message, WPARAM wParam) {
@@ -282,8 +325,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return message == WM_XBUTTONDOWN ? TRUE : 0;
     case WM_ACTIVATE:
       if (!opening) {
-        DispatchInput({.kind = LOWORD(wParam) == WA_INACTIVE ? InputEvent::kFocusLost
-                                                             : InputEvent::kFocusGained});
+        bool inactive = LOWORD(wParam) == WA_INACTIVE;
+        if (inactive)
+          KeepComposition();
+        else
+          imm::OnReactivation(&keptComposition);
+        DispatchInput({.kind = inactive ? InputEvent::kFocusLost : InputEvent::kFocusGained});
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SIZE:
@@ -313,17 +360,22 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_IME_SETCONTEXT:  // the program draws the composition and the candidates itself
       return DefWindowProcW(hwnd, message, wParam, 0);
     case WM_IME_STARTCOMPOSITION:  // the composition starts with its first text
+      imm::OnNewInput(&keptComposition);
       ReadConversionMode();
       return 0;
     case WM_IME_COMPOSITION:
       ReadComposition(lParam);
       return 0;
     case WM_IME_ENDCOMPOSITION:  // a composition without text ends it
+      imm::ForgetCandidateWindows(&candidateWindows);
       DispatchImeReport({.kind = ImeEvent::kComposition, .text = ""});
       return 0;
     case WM_IME_NOTIFY:
       return ImeNotify(hwnd, wParam, lParam);
     case WM_IME_CHAR:  // results are read from the composition message
+      return 0;
+    case kGiveBackComposition:
+      GiveBackComposition();
       return 0;
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -336,8 +388,8 @@ void StartPacing() {
   int refresh = 60;
   if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
     refresh = static_cast<int>(mode.dmDisplayFrequency);
-  framePeriod = 10'000'000LL / refresh;
-  tickStarted = false;
+  refreshRate = refresh;
+  frameDeadline = {};
   BOOL composition = FALSE;
   paceByCompositor = SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition;
   if (!paceByCompositor) {
@@ -346,14 +398,15 @@ void StartPacing() {
     if (frameTimer == nullptr) frameTimer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
   }
   LogUtf8("presenting paced " +
-          std::string(paceByCompositor ? "by the compositor" : "by an absolute timer") + ", " +
+          std::string(paceByCompositor ? "by the compositor" : "by a relative timer") + ", " +
           std::to_string(refresh) + " Hz");
 }
 
-long long SystemTimeNow() {
-  FILETIME now;
-  GetSystemTimePreciseAsFileTime(&now);
-  return static_cast<long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+// The session's namespace: another user's copy on the same machine does not count.
+std::wstring InstanceMutexName() {
+  std::wstring name = L"Local\\" + className + L" single instance";
+  std::replace(name.begin() + 6, name.end(), L'\\', L'/');
+  return name;
 }
 
 }  // namespace
@@ -363,9 +416,23 @@ int Open(const std::string& titleUtf8, int width, int height) {
   QueryPerformanceFrequency(&counterFrequency);
   QueryPerformanceCounter(&counterStart);
   className = WideFromUtf8(titleUtf8);
+  // Looking for the window and making one are two steps: of two copies started at once, only
+  // the one that creates the mutex goes on to them.
+  instanceMutex = CreateMutexW(nullptr, FALSE, InstanceMutexName().c_str());
+  if (instanceMutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (instanceMutex == nullptr)
+      Fail("the single-instance mutex cannot be created");
+    else
+      LogUtf8("another copy of the program is starting or running: no window is made");
+    if (instanceMutex != nullptr) CloseHandle(instanceMutex);
+    instanceMutex = nullptr;
+    return -1;
+  }
   // The window class is named after the caption: a window of it means another copy runs.
   if (FindWindowW(className.c_str(), nullptr) != nullptr) {
     LogUtf8("another copy of the program is running: no window is made");
+    CloseHandle(instanceMutex);
+    instanceMutex = nullptr;
     return -1;
   }
   WNDCLASSEXW windowClass{};
@@ -413,8 +480,11 @@ int Open(const std::string& titleUtf8, int width, int height) {
   }
   StartPacing();
   GetClientRect(window, &client);
+  POINT corner{0, 0};
+  ClientToScreen(window, &corner);
   LogUtf8("window created, client area " + std::to_string(client.right) + "x" +
-          std::to_string(client.bottom));
+          std::to_string(client.bottom) + " at " + std::to_string(corner.x) + "," +
+          std::to_string(corner.y) + " on the screen");
   return 0;
 }
 
@@ -432,9 +502,14 @@ void Release() {
   screenSaverChanged = false;
   if (frameTimer != nullptr) CloseHandle(frameTimer);
   frameTimer = nullptr;
+  if (instanceMutex != nullptr) CloseHandle(instanceMutex);
+  instanceMutex = nullptr;
   highSurrogate = 0;
   sentPageSize = -1;
   sentPageStart = -1;
+  candidateWindows = {};
+  keptComposition = {};
+  compositionToGiveBack.clear();
 }
 
 void PollEvents() {
@@ -488,22 +563,25 @@ void Show(const Surface& picture, int firstRow, int endRow) {
 }
 
 // With composition on, DwmFlush returns at the compositor's next frame; else the thread sleeps
-// to the next tick of an absolute deadline, and a late frame moves the deadline on.
+// to the next deadline on the performance counter, which a change of the clock does not move,
+// for a relative time of at most one frame; a late frame moves the deadline on.
 void PaceFrame() {
+  imm::OnFrame(&keptComposition);
   if (paceByCompositor && SUCCEEDED(DwmFlush())) return;
-  long long now = SystemTimeNow();
-  long long tick = tickStarted ? nextTick + framePeriod : now + framePeriod;
-  if (tick <= now) tick = now + framePeriod;
-  nextTick = tick;
-  tickStarted = true;
-  if (frameTimer == nullptr) {
-    Sleep(static_cast<DWORD>((tick - now) / 10'000));
-    return;
-  }
+  if (counterFrequency.QuadPart == 0) QueryPerformanceFrequency(&counterFrequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  long long wait = NextFrameWait(&frameDeadline, now.QuadPart,
+                                 std::max(1LL, counterFrequency.QuadPart / refreshRate));
+  long long units = TicksToHundredNanoseconds(wait, counterFrequency.QuadPart);
+  // The timeout is a guard only: the timer itself fires within the frame.
+  const DWORD frameMillis = static_cast<DWORD>(units / 10'000 + 1);
   LARGE_INTEGER due;
-  due.QuadPart = tick;  // positive: an absolute time
-  if (SetWaitableTimer(frameTimer, &due, 0, nullptr, nullptr, FALSE))
-    WaitForSingleObject(frameTimer, INFINITE);
+  due.QuadPart = -units;  // negative: relative to now
+  if (frameTimer != nullptr && SetWaitableTimer(frameTimer, &due, 0, nullptr, nullptr, FALSE))
+    WaitForSingleObject(frameTimer, frameMillis);
+  else
+    Sleep(frameMillis - 1);
 }
 
 int Millis() {
@@ -587,13 +665,23 @@ bool SetClipboardUtf8(const std::string& text) {
 }
 
 // Without an input context the input method does not compose for the window at all.
+// Switching it off and on right after a cancel is the restore step, which gives a composition
+// kept from before the window went to the background back to the input method.
 void SetTextInput(bool on) {
   if (window == nullptr) return;
+  std::u16string giveBack = imm::OnTextInput(&keptComposition, on);
+  if (!on) imm::ForgetCandidateWindows(&candidateWindows);
   ImmAssociateContextEx(window, nullptr, on ? IACE_DEFAULT : 0);
   if (on) ReadConversionMode();
+  // After the step has reset the program's mirror of the composition, not inside it.
+  if (!giveBack.empty()) {
+    compositionToGiveBack = std::move(giveBack);
+    PostMessageW(window, kGiveBackComposition, 0, 0);
+  }
 }
 
 void ClearComposition() {
+  imm::OnCancel(&keptComposition);
   InputContext context;
   if (context) ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_CANCEL, 0);
 }

@@ -36,12 +36,52 @@ wait_wine_window() {
   echo "$wid"
 }
 
+# Finds the client area inside the X window of $1: the program logs where its client area lies on
+# the screen (GetClientRect, ClientToScreen); the X window may hold more than the client area
+# (the sunken client edge, which Wine draws itself). Sets CLIENT_X and CLIENT_Y, the client
+# area's corner in the X window, and checks that the client area is 640 by 480 and inside it.
+find_client_area() {
+  local window=$1 line="" info
+  for _ in $(seq 100); do
+    line=$(grep -ao 'client area [0-9]*x[0-9]* at -\?[0-9]*,-\?[0-9]* on the screen' Log.txt 2>/dev/null |
+      head -n1 || true)
+    [ -n "$line" ] && break
+    sleep 0.05
+  done
+  [ -n "$line" ] || fail "the program logs no client area with its place on the screen"
+  [[ $line =~ ^client\ area\ ([0-9]+)x([0-9]+)\ at\ (-?[0-9]+),(-?[0-9]+) ]] || fail "log: $line"
+  [ "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}" = 640x480 ] || fail "client area $line"
+  local screen_x=${BASH_REMATCH[3]} screen_y=${BASH_REMATCH[4]}
+  info=$(xwininfo -id "$window")
+  local x y width height
+  x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  height=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  CLIENT_X=$((screen_x - x)) CLIENT_Y=$((screen_y - y))
+  WINDOW_WIDTH=$width WINDOW_HEIGHT=$height
+  if [ "$CLIENT_X" -lt 0 ] || [ "$CLIENT_Y" -lt 0 ] || [ $((CLIENT_X + 640)) -gt "$width" ] ||
+    [ $((CLIENT_Y + 480)) -gt "$height" ]; then
+    fail "the client area at $CLIENT_X,$CLIENT_Y is not inside the X window of ${width}x$height"
+  fi
+}
+
+# Saves the client area of the program's window as $1.
+capture_client() {
+  xwd -silent -id "$wid" | convert xwd:- -crop "640x480+$CLIENT_X+$CLIENT_Y" +repage "$1"
+}
+
+# Moves the pointer to the client area's point ($1, $2).
+pointer_to() {
+  xdotool mousemove --window "$wid" $(($1 + CLIENT_X)) $(($2 + CLIENT_Y))
+}
+
 # Compares the window with the headless frame of a state of the calculator.
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4
-  xdotool mousemove --window "$wid" 600 450
+  pointer_to 600 450
   sleep 0.3
-  xwd -silent -id "$wid" | convert xwd:- "$name.png"
+  capture_client "$name.png"
   local reference=$REFERENCES/$name.png  # the reference frame of the state, where there is one
   [ -f "$reference" ] || { reference=$name.ppm && "$render_reference" "$reference" "$total" "$teams" "$left"; }
   local found

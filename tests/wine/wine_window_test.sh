@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tokinura.exe under Wine on a virtual X server, driven by real X events, checked by
 # screenshots against the headless frames: caption, client area, the first screens, the
-# operator's whole job, the clipboard both ways, every way of ending it, a second copy.
+# operator's whole job, the clipboard both ways, every way of ending it, a second copy. The
+# client area is found from the program's own log: the sunken client edge lies around it.
 # Usage: wine_window_test.sh TOKINURA_EXE RENDER_REFERENCE CLOSE_WINDOW
 source "$(dirname "$0")/../window/xvfb_lib.sh"
 source "$(dirname "$0")/wine_lib.sh"
@@ -20,6 +21,9 @@ for dll in $imports; do
     *) fail "tokinura.exe needs $dll" ;;
   esac
 done
+# The program's icon (a group icon resource) goes with the .exe: a user finds the program by it.
+x86_64-w64-mingw32-objdump -p "$program" | grep -Eq '^[0-9a-f]+   Entry: ID: 0x00000e,' ||
+  fail "tokinura.exe has no icon"
 start_wine
 
 wine "$program" &
@@ -27,9 +31,10 @@ pid=$!
 wid=$(wait_wine_window)
 xdotool windowfocus --sync "$wid"
 [ "$(xdotool getwindowname "$wid")" = トキヌラ ] || fail "caption: $(xdotool getwindowname "$wid")"
-geometry=$(xwininfo -id "$wid")
-grep -q 'Width: 640$' <<<"$geometry" || fail "width: $geometry"
-grep -q 'Height: 480$' <<<"$geometry" || fail "height: $geometry"
+find_client_area "$wid"
+# Without a window manager Wine's X window is the client area with its 2-pixel sunken edge.
+[ "${WINDOW_WIDTH}x$WINDOW_HEIGHT+$CLIENT_X+$CLIENT_Y" = 644x484+2+2 ] ||
+  fail "no client edge: the client area is at $CLIENT_X,$CLIENT_Y in ${WINDOW_WIDTH}x$WINDOW_HEIGHT"
 grep -aq 'font: .*IPAGothic' Log.txt || fail "the face is not logged or not IPAGothic"
 expect_screen start 0 0 0
 
@@ -40,8 +45,13 @@ expect_screen total 137 0 0
 hold_keys 2
 type_and_enter 4
 expect_screen teams 137 4 0
-xdotool mousemove --window "$wid" 230 350 click --repeat 3 --delay 150 1
+pointer_to 230 350
+xdotool click --repeat 3 --delay 150 1
 expect_screen three_left 137 4 3
+# Placing the input method's candidate window at the field is no candidate list: no line says
+# one came back empty.
+empty_list='漢字変換候補のデータサイズが０でした'
+if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 
 # A second copy: -1, no second window, the first goes on.
 code=0
@@ -50,7 +60,8 @@ timeout 60 wine "$program" || code=$?
 [ "$(xdotool search --onlyvisible --name '^トキヌラ$' | wc -l)" = 1 ] || fail "a second window opened"
 kill -0 $pid || fail "the first copy ended"
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
-xdotool mousemove --window "$wid" 600 450 click 1  # a click makes the window active again
+pointer_to 600 450
+xdotool click 1  # a click makes the window active again
 sleep 0.3
 
 # The clipboard against the X clipboard, both ways, while the program runs.
@@ -80,6 +91,7 @@ hold_keys Escape
 wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
 if LC_ALL=C grep -avqE $'^[0-9]+:.*\r$' Log.txt; then fail "log lines: $(cat -A Log.txt)"; fi
+if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 
 # The close button ends it with 0.
 wine "$program" &
