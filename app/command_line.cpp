@@ -60,8 +60,8 @@ const char* MessagesLocale() {
 
 bool IsJapanese() {
   const char* locale = MessagesLocale();
-  return std::strncmp(locale, "ja", 2) == 0 && (locale[2] == '\0' || locale[2] == '_' ||
-                                                  locale[2] == '.' || locale[2] == '@');
+  return std::strncmp(locale, "ja", 2) == 0 &&
+         (locale[2] == '\0' || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ tools=()
 for tool in cmake make g++ pkg-config Xvfb xdotool import dbus-daemon; do
   tools+=("$(command -v $tool)") || fail "$tool is not installed here"
 done
-needed+=$'\n'$(owners "${tools[@]}" "$(fc-match -f '%{file}' IPAGothic)")
+face=$(find /usr/share/fonts -name ipag.ttf -print -quit)
+[ -n "$face" ] || fail "no IPAGothic (ipag.ttf) installed here"
+needed+=$'\n'$(owners "${tools[@]}" "$face")
 
 lacking=$(comm -23 <(sort -u <<<"$needed") <(sort -u <<<"$closure"))
 [ -z "$lacking" ] || fail "install-deps run does not bring in: $(tr '\n' ' ' <<<"$lacking")"
