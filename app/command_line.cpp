@@ -20,8 +20,8 @@ const char kUsage[] =
     "  A + K + Space (held together)  enter the total head count (1 to 9,999,999)\n"
     "  2 (main keyboard)              enter the number of teams (2 to 99)\n"
     "  Enter                          take the typed number\n"
-    "  plus box (bottom left)         count one more person who has left\n"
-    "  minus box (bottom right)       count one fewer\n"
+    "  plus box (bottom row, left)    count one more person who has left\n"
+    "  minus box (bottom row, right)  count one fewer\n"
     "  Escape, or closing the window  quit\n"
     "\n"
     "Options:\n"
@@ -60,8 +60,8 @@ const char* MessagesLocale() {
 
 bool IsJapanese() {
   const char* locale = MessagesLocale();
-  return std::strncmp(locale, "ja", 2) == 0 && (locale[2] == '\0' || locale[2] == '_' ||
-                                                  locale[2] == '.' || locale[2] == '@');
+  return std::strncmp(locale, "ja", 2) == 0 &&
+         (locale[2] == '\0' || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
 }
 
 }  // namespace
