@@ -31,8 +31,8 @@ void Call(const char* method, GVariant* parameters) {
     return;
   }
   g_dbus_connection_call(connection, kService, path.c_str(), kInputContextInterface, method,
-                         parameters, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
-                         nullptr, nullptr);
+                         parameters, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                         nullptr);
 }
 
 // The texts of an array of (text, format) pairs, joined.
@@ -172,11 +172,10 @@ void OnOwned(GObject*, GAsyncResult* result, gpointer) {
   g_variant_builder_init(&arguments, G_VARIANT_TYPE("a(ss)"));
   g_variant_builder_add(&arguments, "(ss)", "program", "tokinura");
   // No deadline here: the program waits on its own terms, typing through SDL meanwhile.
-  g_dbus_connection_call(connection, kService, "/org/freedesktop/portal/inputmethod",
-                         "org.fcitx.Fcitx.InputMethod1", "CreateInputContext",
-                         g_variant_new("(a(ss))", &arguments), G_VARIANT_TYPE("(oay)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable, OnCreated,
-                         nullptr);
+  g_dbus_connection_call(
+      connection, kService, "/org/freedesktop/portal/inputmethod", "org.fcitx.Fcitx.InputMethod1",
+      "CreateInputContext", g_variant_new("(a(ss))", &arguments), G_VARIANT_TYPE("(oay)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable, OnCreated, nullptr);
 }
 
 void OnConnection(GObject*, GAsyncResult* result, gpointer) {
@@ -254,8 +253,8 @@ void ProcessFcitxKey(const Key& key, int serial) {
   g_dbus_connection_call(
       connection, kService, path.c_str(), kInputContextInterface, "ProcessKeyEvent",
       g_variant_new("(uuubu)", key.keysym, key.keycode, key.state, key.release, key.time),
-      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable,
-      OnKeyAnswered, GINT_TO_POINTER(serial));
+      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable, OnKeyAnswered,
+      GINT_TO_POINTER(serial));
 }
 
 // Bounded, so that a flood of messages cannot hold the frame.
@@ -268,15 +267,10 @@ void PumpFcitx() {
 
 extern "C" __attribute__((visibility("default"))) const Framework* tokinura_input_method_framework(
     const FrameworkHost* programHost) {
-  static const Framework kFcitx{"Fcitx5",
-                                ConnectFcitx,
-                                CloseFcitx,
-                                SetFcitxFocus,
-                                ResetFcitx,
-                                SetFcitxCursorRect,
-                                ActivateFcitxProperty,
-                                ProcessFcitxKey,
-                                PumpFcitx};
+  static const Framework kFcitx{
+      "Fcitx5",           ConnectFcitx,          CloseFcitx,      SetFcitxFocus, ResetFcitx,
+      SetFcitxCursorRect, ActivateFcitxProperty, ProcessFcitxKey, PumpFcitx,
+  };
   host = programHost;
   return &kFcitx;
 }

@@ -24,15 +24,16 @@ const Framework* LoadFrameworkModule(const char* module, const FrameworkHost& ho
   std::string file = std::string("tokinura-") + module + ".so";
   // Never unloaded: GLib's types cannot be registered twice.
   void* handle = nullptr;
-  for (const std::string& folder :
-       {ProgramFolder(), std::string(TOKINURA_MODULE_DIR), std::string(TOKINURA_BUILD_MODULE_DIR)}) {
+  for (const std::string& folder : {ProgramFolder(), std::string(TOKINURA_MODULE_DIR),
+                                    std::string(TOKINURA_BUILD_MODULE_DIR)}) {
     if (folder.empty()) continue;
     handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) break;
   }
   if (handle == nullptr) {
     const char* error = dlerror();
-    LogUtf8("input method: no module " + file + (error != nullptr ? std::string(": ") + error : ""));
+    LogUtf8("input method: no module " + file +
+            (error != nullptr ? std::string(": ") + error : ""));
     return nullptr;
   }
   auto entry = reinterpret_cast<FrameworkEntry>(dlsym(handle, kFrameworkEntry));

@@ -64,7 +64,7 @@ bool SocketAddress(std::string_view address, sockaddr_un* socketAddress, socklen
     if (path.empty() || path.size() + offset >= sizeof socketAddress->sun_path) return false;
     std::memcpy(socketAddress->sun_path + offset, path.data(), path.size());
     *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
-                                      (abstract ? 0 : 1));
+                                     (abstract ? 0 : 1));
     return true;
   }
   return false;

@@ -284,15 +284,17 @@ void PumpIbus() {
 
 extern "C" __attribute__((visibility("default"))) const Framework* tokinura_input_method_framework(
     const FrameworkHost* programHost) {
-  static const Framework kIbus{"IBus",
-                               ConnectIbus,
-                               CloseIbus,
-                               SetIbusFocus,
-                               ResetIbus,
-                               SetIbusCursorRect,
-                               ActivateIbusProperty,
-                               ProcessIbusKey,
-                               PumpIbus};
+  static const Framework kIbus{
+      "IBus",
+      ConnectIbus,
+      CloseIbus,
+      SetIbusFocus,
+      ResetIbus,
+      SetIbusCursorRect,
+      ActivateIbusProperty,
+      ProcessIbusKey,
+      PumpIbus,
+  };
   host = programHost;
   return &kIbus;
 }
