@@ -46,6 +46,18 @@ for row in "${cases[@]}"; do
   xrdb -remove
 done
 
+# A panel along the bottom leaves a work area of 1280 by 900: scale 2 no longer fits, and the
+# window stands in the middle of that area.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1280,900
+GDK_SCALE=2 "$program" &
+pid=$!
+wid=$(wait_window $pid)
+found=$(window_geometry "$wid")
+[ "$found" = "320 210 640 480" ] || fail "in a work area of 1280 by 900 the window is at $found"
+kill $pid
+wait_exit $pid
+xprop -root -remove _NET_WORKAREA
+
 # Under a window manager the window and its frame lie inside the screen, at a whole scale.
 start_window_manager
 for setting in GDK_SCALE=3 GDK_SCALE=2; do
