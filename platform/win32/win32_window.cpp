@@ -121,8 +121,10 @@ void ReadComposition(LPARAM flags) {
   if (flags & GCS_RESULTSTR) {
     std::vector<char16_t> result = CompositionData<char16_t>(context.get(), GCS_RESULTSTR);
     std::string utf8 = imm::Utf16ToUtf8(std::u16string_view(result.data(), result.size()));
-    if (!utf8.empty()) imm::OnNewInput(&keptComposition);
-    if (!utf8.empty()) DispatchInput({.kind = InputEvent::kText, .text = utf8});
+    if (!utf8.empty()) {
+      imm::OnNewInput(&keptComposition);  // committed: nothing is left to give back
+      DispatchInput({.kind = InputEvent::kText, .text = utf8});
+    }
   }
   std::vector<char16_t> text = CompositionData<char16_t>(context.get(), GCS_COMPSTR);
   std::vector<std::uint32_t> clauses =
@@ -267,6 +269,8 @@ void KeepComposition() {
     }
   }
   imm::KeepOnDeactivation(&keptComposition, CurrentSession().composing, text);
+  if (keptComposition.stage == imm::KeptComposition::kKept)
+    LogUtf8("the window went to the background while composing: the composition is kept");
 }
 
 // The restore step is over: the input method composes the kept text again, and reports it as
@@ -277,9 +281,11 @@ void GiveBackComposition() {
   InputContext context;
   if (text.empty() || !context) return;
   ImmSetOpenStatus(context.get(), TRUE);
-  if (!ImmSetCompositionStringW(context.get(), SCS_SETSTR, text.data(),
-                                static_cast<DWORD>(text.size() * sizeof(char16_t)), nullptr, 0))
-    Fail("the composition cannot be given back to the input method");
+  if (ImmSetCompositionStringW(context.get(), SCS_SETSTR, text.data(),
+                               static_cast<DWORD>(text.size() * sizeof(char16_t)), nullptr, 0))
+    LogUtf8("the kept composition is given back to the input method");
+  else
+    Fail("the kept composition cannot be given back to the input method");
 }
 
 int ButtonBit(UINT message, WPARAM wParam) {

@@ -51,9 +51,15 @@ count_color() {
     -fill white -opaque "$color" -format '%[fx:round(mean*w*h)]' info:
 }
 
+# Notepad, which takes the focus below, opens small in the corner, clear of the program.
+printf '%s\r\n' 'REGEDIT4' '[HKEY_CURRENT_USER\Software\Microsoft\Notepad]' \
+  '"iWindowPosX"=dword:00000000' '"iWindowPosY"=dword:00000000' \
+  '"iWindowPosDX"=dword:00000078' '"iWindowPosDY"=dword:00000064' >notepad.reg
+wine regedit /S notepad.reg >/dev/null 2>&1 || fail "the registry cannot be set"
 wine "$program" &
 pid=$!
 wid=$(wait_wine_window)
+find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
 sleep 0.3
 hold_keys 2
@@ -62,9 +68,9 @@ compose_one() {
   xdotool windowfocus --sync "$wid"
   xdotool type --delay 80 1
   sleep 0.5
-  xdotool mousemove --window "$wid" 600 450
+  pointer_to 600 450
   sleep 0.3
-  xwd -silent -id "$wid" | convert xwd:- composing.png
+  capture_client composing.png
   yellow=$(count_color composing.png 300 200 32 32 '#FFFF00')
   black=$(count_color composing.png 300 200 32 32 '#000000')
 }
@@ -73,6 +79,28 @@ sleep 0.5
 compose_one
 [ "$yellow" -gt 500 ] && [ "$black" -gt 20 ] ||
   fail "no composition black on yellow at the field's cursor ($yellow yellow, $black black)"
+
+# Another program of the prefix takes the focus while the composition is open (Wine ignores an
+# X focus change during a composition), and a click brings the program back. The restore step
+# gives the kept composition back to the input method, which reports it again.
+wine notepad &
+for _ in $(seq 400); do
+  other=$(xdotool search --onlyvisible --class notepad 2>/dev/null | head -n1 || true)
+  [ -n "$other" ] && break
+  sleep 0.05
+done
+[ -n "$other" ] || fail "no other window to take the focus"
+sleep 1
+xdotool windowfocus --sync "$other"
+sleep 0.5
+pointer_to 600 450
+xdotool click 1
+sleep 0.8
+capture_client restored.png
+yellow=$(count_color restored.png 300 200 32 32 '#FFFF00')
+grep -aq 'the composition is kept' Log.txt || fail "the window did not go to the background"
+grep -aq 'composition is given back' Log.txt || fail "no composition was given back"
+[ "$yellow" -gt 500 ] || fail "the composition did not come back after the window was active again"
 xdotool key Return  # commits the full-width 1, which the field drops
 sleep 0.3
 "${ibus_env[@]}" ibus engine xkb:us::eng

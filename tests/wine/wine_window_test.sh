@@ -41,6 +41,11 @@ expect_screen start 0 0 0
 # The operator's job: a total of 137, 4 teams, three people gone: 33 a team.
 hold_keys a k space
 type_and_enter 137
+# Placing the input method's candidate window at the field is no candidate list: no line says
+# one came back empty. (Checked before the next reference frame, whose program starts Log.txt
+# afresh.)
+empty_list='漢字変換候補のデータサイズが０でした'
+if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 expect_screen total 137 0 0
 hold_keys 2
 type_and_enter 4
@@ -48,10 +53,6 @@ expect_screen teams 137 4 0
 pointer_to 230 350
 xdotool click --repeat 3 --delay 150 1
 expect_screen three_left 137 4 3
-# Placing the input method's candidate window at the field is no candidate list: no line says
-# one came back empty.
-empty_list='漢字変換候補のデータサイズが０でした'
-if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 
 # A second copy: -1, no second window, the first goes on.
 code=0
@@ -84,6 +85,8 @@ hold_keys a k space
 xdotool key ctrl+v
 sleep 0.3
 xdotool key Return
+sleep 0.3
+if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 expect_screen pasted 5678 4 3
 
 # Escape ends it with 0; the log's lines end CR LF.
@@ -91,7 +94,6 @@ hold_keys Escape
 wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
 if LC_ALL=C grep -avqE $'^[0-9]+:.*\r$' Log.txt; then fail "log lines: $(cat -A Log.txt)"; fi
-if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 
 # The close button ends it with 0.
 wine "$program" &
