@@ -68,7 +68,7 @@ TEST(CandidateNotices, ReadOnlyListsTheInputMethodAnnounced) {
 
 // The backend's view of the window and the input method, one letter a call:
 // d deactivated while composing, i deactivated with no composition, a activated,
-// n new input (a commit or a composition of the input method's own), c cancel,
+// n the input method commits text, c cancel,
 // 0 switched off, 1 switched on, f a frame presented.
 struct KeepCase {
   const char* name;
@@ -83,14 +83,14 @@ TEST(KeptComposition, TheRestoreStepGivesBackWhatWasComposedBeforeTheBackground)
       {"the step two frames after the activation", "daffc01", u"かんじ"},
       {"no composition when leaving: nothing to give back", "iac01", u""},
       {"committed while away: nothing to give back", "dnac01", u""},
-      {"a new composition before the step: nothing to give back", "danc01", u""},
+      {"committed after the return, before the step: nothing to give back", "danc01", u""},
       {"given back once only", "dac01c01", u""},
       {"still away: no step, nothing given back", "dc01", u""},
       {"a field's cancel then later off and on is no step", "dafffc01", u""},
       {"the step's calls are never split by a frame", "dacf01", u""},
       {"the step's calls are never split by a frame (after off)", "dac0f1", u""},
       {"another order of the calls is no step", "da01c", u""},
-      {"the composition's end reported inside the step is no new input", "dacn01", u"かんじ"},
+      {"committed inside the step: nothing to give back", "dacn01", u""},
       {"left again before the step: the latest composition counts", "dadac01", u"かんじ"},
       {"left again without a composition: nothing", "daiac01", u""},
   };
@@ -111,7 +111,7 @@ TEST(KeptComposition, TheRestoreStepGivesBackWhatWasComposedBeforeTheBackground)
           imm::OnReactivation(&kept);
           break;
         case 'n':
-          imm::OnNewInput(&kept);
+          imm::OnCommitted(&kept);
           break;
         case 'c':
           imm::OnCancel(&kept);

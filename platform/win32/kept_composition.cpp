@@ -31,10 +31,8 @@ void OnReactivation(KeptComposition* kept) {
   kept->framesWaited = 0;
 }
 
-void OnNewInput(KeptComposition* kept) {
-  // Inside the step the input method reports the end of what it cancelled: not new input.
-  if (kept->stage == KeptComposition::kKept || kept->stage == KeptComposition::kAwaitingStep)
-    Forget(kept);
+void OnCommitted(KeptComposition* kept) {
+  Forget(kept);
 }
 
 void OnCancel(KeptComposition* kept) {

@@ -28,9 +28,10 @@ struct KeptComposition {
 void KeepOnDeactivation(KeptComposition* kept, bool composing, std::u16string_view text);
 // The window is active again.
 void OnReactivation(KeptComposition* kept);
-// The input method committed text or started a composition of its own accord: what was kept is
-// out of date.
-void OnNewInput(KeptComposition* kept);
+// The input method committed text: what was kept has gone to the program as typed text. (A
+// composition it starts of its own accord, such as the kept one shown again on the return, is
+// no reason to forget: the step cancels it and gives back the same text.)
+void OnCommitted(KeptComposition* kept);
 // The backend cancels the composition (ClearComposition).
 void OnCancel(KeptComposition* kept);
 // The backend switches the input method for the window on or off (SetTextInput). Returns the

@@ -122,7 +122,7 @@ void ReadComposition(LPARAM flags) {
     std::vector<char16_t> result = CompositionData<char16_t>(context.get(), GCS_RESULTSTR);
     std::string utf8 = imm::Utf16ToUtf8(std::u16string_view(result.data(), result.size()));
     if (!utf8.empty()) {
-      imm::OnNewInput(&keptComposition);  // committed: nothing is left to give back
+      imm::OnCommitted(&keptComposition);  // nothing is left to give back
       DispatchInput({.kind = InputEvent::kText, .text = utf8});
     }
   }
@@ -366,7 +366,6 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_IME_SETCONTEXT:  // the program draws the composition and the candidates itself
       return DefWindowProcW(hwnd, message, wParam, 0);
     case WM_IME_STARTCOMPOSITION:  // the composition starts with its first text
-      imm::OnNewInput(&keptComposition);
       ReadConversionMode();
       return 0;
     case WM_IME_COMPOSITION:
