@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its desktop entry and its icon into the prefix.
+# cmake --install puts the program, its desktop entry and its icon into the prefix, and the
+# installed program loads its input method modules from that prefix, not from the build folder.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 prefix=$(mktemp -d)
@@ -12,4 +13,21 @@ desktop="$prefix/share/applications/tokinura.desktop"
 grep -qx 'Name=トキヌラ' "$desktop" || fail "desktop entry name"
 grep -qx 'Exec=tokinura' "$desktop" || fail "desktop entry command"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/tokinura.svg" ] || fail "no icon"
+modules=$(find "$prefix" -name 'tokinura-ibus.so')
+[ -n "$modules" ] || fail "no input method module installed"
+
+# With an IBus address named, the program loads its IBus module as it starts; the dynamic
+# loader's trace says from where.
+cd "$prefix"
+mkdir -m 700 runtime
+source "$(dirname "$(realpath "$0")")/window/xvfb_lib.sh"
+start_xvfb
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$prefix"' EXIT
+code=0
+XDG_RUNTIME_DIR=$prefix/runtime IBUS_ADDRESS=unix:path=$prefix/no-daemon LD_DEBUG=files \
+  timeout 3 "$prefix/bin/tokinura" 2>loader.txt || code=$?
+[ "$code" = 124 ] || fail "the installed program ended with $code"
+loaded=$(sed -n 's/.*file=\([^ ]*tokinura-ibus\.so\) .*generating link map.*/\1/p' loader.txt)
+[ -n "$loaded" ] || fail "the installed program loaded no IBus module: $(grep -a 'input method' Log.txt)"
+[[ "$loaded" == "$prefix/"* ]] || fail "the installed program loaded its module from $loaded"
 echo "install: 1 passed, 0 failed"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -24,9 +25,17 @@ const Framework* LoadFrameworkModule(const char* module, const FrameworkHost& ho
   std::string file = std::string("tokinura-") + module + ".so";
   // Never unloaded: GLib's types cannot be registered twice.
   void* handle = nullptr;
-  for (const std::string& folder : {ProgramFolder(), std::string(TOKINURA_MODULE_DIR),
-                                    std::string(TOKINURA_BUILD_MODULE_DIR)}) {
-    if (folder.empty()) continue;
+  // Beside the program (a build folder), then where the installation puts them relative to it.
+  std::vector<std::string> folders;
+  std::string program = ProgramFolder();
+  if (!program.empty()) {
+    folders.push_back(program);
+    folders.push_back(program + "/" TOKINURA_MODULE_DIR_FROM_PROGRAM);
+  }
+#ifdef TOKINURA_BUILD_MODULE_DIR
+  folders.emplace_back(TOKINURA_BUILD_MODULE_DIR);
+#endif
+  for (const std::string& folder : folders) {
     handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) break;
   }

@@ -1,5 +1,6 @@
 // Loads an input method framework's client module (input_method_framework.h) on demand, from
-// beside the program, from the installed module folder or from the build folder.
+// beside the program, from the module folder of the installation it belongs to, or (in builds
+// with tests) from the build folder.
 #pragma once
 
 #include "platform/linux/input_method_framework.h"

@@ -72,6 +72,13 @@ zcat tree/usr/share/man/man1/tokinura.1.gz | grep -qF "tokinura $version" || fai
 dpkg-query -W -f='${Status}' tokinura | grep -q 'install ok installed' || fail "not installed"
 [ "$(/usr/bin/tokinura --version)" = "tokinura $version" ] || fail "installed --version: $(/usr/bin/tokinura --version)"
 man -w tokinura >/dev/null 2>&1 || fail "man finds no page for tokinura"
+# Its input method modules come from the package's own folder, never from where it was built.
+code=0
+IBUS_ADDRESS=unix:path=$work/no-daemon LD_DEBUG=files \
+  timeout 3 /usr/bin/tokinura 2>loader.txt || code=$?
+[ "$code" = 124 ] || fail "the installed program ended with $code"
+loaded=$(sed -n 's/.*file=\([^ ]*tokinura-ibus\.so\) .*generating link map.*/\1/p' loader.txt)
+[[ "$loaded" == /usr/lib/* ]] || fail "the installed program loaded its IBus module from '$loaded'"
 installed_files=$(dpkg -L tokinura)
 
 # The installed program: its first screen and a click on plus, pixel for pixel.
