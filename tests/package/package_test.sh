@@ -78,7 +78,7 @@ IBUS_ADDRESS=unix:path=$work/no-daemon LD_DEBUG=files \
   timeout 3 /usr/bin/tokinura 2>loader.txt || code=$?
 [ "$code" = 124 ] || fail "the installed program ended with $code"
 loaded=$(sed -n 's/.*file=\([^ ]*tokinura-ibus\.so\) .*generating link map.*/\1/p' loader.txt)
-[[ "$loaded" == /usr/lib/* ]] || fail "the installed program loaded its IBus module from '$loaded'"
+[ -n "$loaded" ] && [[ "$(realpath "$loaded")" == /usr/lib/tokinura/* ]] || fail "the installed program loaded its IBus module from '$loaded'"
 installed_files=$(dpkg -L tokinura)
 
 # The installed program: its first screen and a click on plus, pixel for pixel.
