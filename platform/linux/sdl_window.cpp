@@ -185,6 +185,7 @@ int ButtonBit(int sdlButton) {
 }
 
 void KeepFramed();
+void KeepFramedOnStateChange(const SDL_Event& e);
 
 void Translate(const SDL_Event& e) {
   switch (e.type) {
@@ -255,6 +256,7 @@ void Translate(const SDL_Event& e) {
       DispatchInput({.kind = InputEvent::kClose});
       break;
     case SDL_SYSWMEVENT:
+      KeepFramedOnStateChange(e);
       RouteSystemEvent(e);
       break;
     default:
@@ -327,6 +329,17 @@ void KeepFramed() {
     LogUtf8("the window manager made the window full-screen; asked it to take that back");
 }
 
+// A window manager may set the full-screen state without moving or resizing the window (its size
+// is fixed): the change of the state itself is looked at too.
+void KeepFramedOnStateChange(const SDL_Event& e) {
+  const SDL_SysWMmsg* message = e.syswm.msg;
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& xevent = message->msg.x11.event;
+  if (xevent.type == PropertyNotify &&
+      xevent.xproperty.atom == XInternAtom(xevent.xproperty.display, "_NET_WM_STATE", False))
+    KeepFramed();
+}
+
 void Fail(const std::string& reason) {
   LogUtf8(reason);
   std::fprintf(stderr, "tokinura: %s\n", reason.c_str());
@@ -371,7 +384,10 @@ int Open(const std::string& titleUtf8, int width, int height) {
   }
   Display* display = nullptr;
   Window xwindow = 0;
-  if (X11Window(&display, &xwindow)) x11::SetLegacyName(display, xwindow, titleUtf8);
+  if (X11Window(&display, &xwindow)) {
+    x11::SetLegacyName(display, xwindow, titleUtf8);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window manager's changes of its state
+  }
   scale = FitAndPlace(width, height, desktopScale);
   if (scale < desktopScale)
     LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +

@@ -31,6 +31,13 @@ screenshot "$wid" after_full_screen.png
 [ "$(differing_pixels after_full_screen.png "$REFERENCES/start.png")" = 0 ] ||
   fail "the window does not show the first screen after the full-screen request"
 
+# A window manager that sets the state without moving or resizing the window (its size is
+# fixed): the state alone is enough for the program to ask for it to be taken back.
+xprop -id "$wid" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_FULLSCREEN
+sleep 0.5
+xprop -id "$wid" _NET_WM_STATE | grep -q FULLSCREEN && fail "a full-screen state set in place stayed"
+[ "$(window_geometry "$frame")" = "$before" ] || fail "the frame moved to $(window_geometry "$frame")"
+
 # The desktop kills the window's connection: the end is logged, the exit code is -1.
 xdotool windowkill "$wid"
 wait_exit $pid
