@@ -54,6 +54,14 @@ click_at "$wid" 230 350
 click_at "$wid" 230 350
 expect_screen three_left 137 4 3
 
+# An entry open with digits typed, against its reference frame; then the total is taken again.
+hold_keys a k space
+xdotool type --delay 40 1234
+expect_screen entry_open 137 4 3
+xdotool key BackSpace BackSpace BackSpace BackSpace
+type_and_enter 137
+expect_screen three_left 137 4 3
+
 # 1 team is asked again: the frozen picture with an empty field, only its cursor bar drawn.
 hold_keys 2
 type_and_enter 1
