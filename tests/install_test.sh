@@ -25,7 +25,7 @@ start_xvfb
 trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$prefix"' EXIT
 code=0
 XDG_RUNTIME_DIR=$prefix/runtime IBUS_ADDRESS=unix:path=$prefix/no-daemon LD_DEBUG=files \
-  timeout 3 "$prefix/bin/tokinura" 2>loader.txt || code=$?
+  timeout 5 "$prefix/bin/tokinura" 2>loader.txt || code=$?
 [ "$code" = 124 ] || fail "the installed program ended with $code"
 loaded=$(sed -n 's/.*file=\([^ ]*tokinura-ibus\.so\) .*generating link map.*/\1/p' loader.txt)
 [ -n "$loaded" ] || fail "the installed program loaded no IBus module: $(grep -a 'input method' Log.txt)"

@@ -75,7 +75,7 @@ man -w tokinura >/dev/null 2>&1 || fail "man finds no page for tokinura"
 # Its input method modules come from the package's own folder, never from where it was built.
 code=0
 IBUS_ADDRESS=unix:path=$work/no-daemon LD_DEBUG=files \
-  timeout 3 /usr/bin/tokinura 2>loader.txt || code=$?
+  timeout 5 /usr/bin/tokinura 2>loader.txt || code=$?
 [ "$code" = 124 ] || fail "the installed program ended with $code"
 loaded=$(sed -n 's/.*file=\([^ ]*tokinura-ibus\.so\) .*generating link map.*/\1/p' loader.txt)
 [ -n "$loaded" ] && [[ "$(realpath "$loaded")" == /usr/lib/tokinura/* ]] || fail "the installed program loaded its IBus module from '$loaded'"
