@@ -93,6 +93,7 @@ stopped_start() {
     fi
     press_key "$wid" Escape
     wait_exit $pid 10
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE ($im, $daemon stopped)"
   done
   unset TOKINURA_IM
   kill -CONT "$DAEMON_PID"
@@ -114,6 +115,7 @@ if [ "$framework" = ibus ]; then
   [ -z "$mapped" ] || fail "with no framework the process maps: $mapped"
   press_key "$wid" Escape
   wait_exit $pid
+  [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE with no framework"
 fi
 
 start_daemon
@@ -191,4 +193,5 @@ picture again.png
   fail "after $daemon started again no candidates ($composition, $frame pixels)"
 "$close_window" "$wid"
 wait_exit $pid 10
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "$framework with $engine while its daemon stalls, dies and comes back: 1 passed, 0 failed"
