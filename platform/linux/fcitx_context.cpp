@@ -257,29 +257,6 @@ void ProcessFcitxKey(const Key& key, int serial) {
       GINT_TO_POINTER(serial));
 }
 
-bool FcitxPingAnswered(int timeoutMs) {
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (address == nullptr) return true;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
-  g_free(address);
-  if (bus == nullptr) return true;
-  // Only a daemon that owns the name and stays silent: none at all is not a stall.
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, kService, "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, &error);
-  bool answered = reply != nullptr || !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-  if (reply != nullptr) g_variant_unref(reply);
-  if (error != nullptr) g_error_free(error);
-  g_dbus_connection_close_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
-  return answered;
-}
-
 // Bounded, so that a flood of messages cannot hold the frame.
 void PumpFcitx() {
   for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -292,7 +269,7 @@ extern "C" __attribute__((visibility("default"))) const Framework* tokinura_inpu
     const FrameworkHost* programHost) {
   static const Framework kFcitx{
       "Fcitx5",           ConnectFcitx,          CloseFcitx,      SetFcitxFocus, ResetFcitx,
-      SetFcitxCursorRect, ActivateFcitxProperty, ProcessFcitxKey, PumpFcitx,     FcitxPingAnswered,
+      SetFcitxCursorRect, ActivateFcitxProperty, ProcessFcitxKey, PumpFcitx,
   };
   host = programHost;
   return &kFcitx;

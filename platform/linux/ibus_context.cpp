@@ -294,7 +294,6 @@ extern "C" __attribute__((visibility("default"))) const Framework* tokinura_inpu
       ActivateIbusProperty,
       ProcessIbusKey,
       PumpIbus,
-      nullptr,  // the program asks the daemon's address itself
   };
   host = programHost;
   return &kIbus;

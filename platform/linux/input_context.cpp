@@ -241,11 +241,6 @@ bool Listed() {
   return DesktopNamesFcitx() || !ibus_address::Find().empty();
 }
 
-bool FcitxAnswers(int timeoutMs) {
-  const Framework* fcitx = Module("fcitx");
-  return fcitx == nullptr || fcitx->answers == nullptr || fcitx->answers(timeoutMs);
-}
-
 bool Connect() {
   if (framework != nullptr) return true;
   // Fcitx is asked only where the desktop names it, and then first: its IBus emulation would

@@ -25,8 +25,6 @@ struct Key {
 // Whether the desktop names a framework the context can use (an IBus daemon for this display,
 // or Fcitx in the input method variables); nothing is loaded or connected to find out.
 bool Listed();
-// Whether the desktop's Fcitx5 answers within the time, where one runs (loads its module).
-bool FcitxAnswers(int timeoutMs);
 // Starts making a context with the desktop's framework; false when there is none to ask.
 bool Connect();
 // At the start of an entry: where no context is ready or being made, the framework is looked

@@ -53,9 +53,6 @@ struct Framework {
   void (*activateProperty)(const char* name);
   void (*processKey)(const Key& key, int serial);  // answered through keyAnswered
   void (*pump)();                                  // runs the traffic that has arrived
-  // Whether a running daemon answers within the time (one that runs and stalls does not);
-  // waits at most that long. Null where the program finds out without the module.
-  bool (*answers)(int timeoutMs);
 };
 
 // What each module exports, by this name.

@@ -75,16 +75,10 @@ void SetSdlTextInput(bool on) {
 void PrepareInputContext() {
   const char* choice = std::getenv("TOKINURA_IM");
   if (choice != nullptr && std::strcmp(choice, "sdl") == 0) {
-    // SDL's own clients would wait in SDL_Init for a daemon that does not answer.
-    if (SdlWouldUseIbus()) {
-      std::string address = ibus_address::Find();
-      if (!address.empty() && !ibus_address::Answers(address, 500)) {
-        LogUtf8("input method: the IBus daemon does not answer; SDL's text input goes without it");
-        KeepSdlFromIbus();
-      }
-    } else if (!input_context::FcitxAnswers(500)) {
-      LogUtf8("input method: Fcitx5 does not answer; SDL's text input goes without it");
-      SetForStart("SDL_IM_MODULE", "none");
+    // SDL's own IBus client would wait in SDL_Init for a daemon that does not answer.
+    std::string address = SdlWouldUseIbus() ? ibus_address::Find() : "";
+    if (!address.empty() && !ibus_address::Answers(address, 500)) {
+      LogUtf8("input method: the IBus daemon does not answer; SDL's text input goes without it");
       KeepSdlFromIbus();
     }
     return;
