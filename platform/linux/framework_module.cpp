@@ -24,7 +24,11 @@ const Framework* LoadFrameworkModule(const char* module, const FrameworkHost& ho
   std::string file = std::string("tokinura-") + module + ".so";
   // Never unloaded: GLib's types cannot be registered twice.
   void* handle = nullptr;
-  for (const std::string& folder : {ProgramFolder(), std::string(TOKINURA_MODULE_DIR),
+  std::string beside = ProgramFolder();
+  std::string installed = beside.empty() ? "" : beside + "/../" TOKINURA_MODULE_LIBDIR;
+  // Beside the program, where it was installed (also when moved with its folder), and where
+  // it was built.
+  for (const std::string& folder : {beside, installed, std::string(TOKINURA_MODULE_DIR),
                                     std::string(TOKINURA_BUILD_MODULE_DIR)}) {
     if (folder.empty()) continue;
     handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
