@@ -263,6 +263,14 @@ TEST(ImmTranslation, CandidateListsOverSeveralPages) {
   CandidateList list;
   ASSERT_TRUE(platform::imm::TranslateCandidateList(empty.data(), empty.size(), &list));
   EXPECT_TRUE(list.candidates.empty());
+  // An empty list with a selection and a page: kept within the list.
+  std::vector<unsigned char> emptyWithCursor = CandidateBlock({}, 3, 2, 9);
+  ASSERT_TRUE(
+      platform::imm::TranslateCandidateList(emptyWithCursor.data(), emptyWithCursor.size(), &list));
+  EXPECT_TRUE(list.candidates.empty());
+  EXPECT_EQ(list.selection, 0);
+  EXPECT_EQ(list.pageStart, 0);
+  EXPECT_EQ(list.pageSize, 0);
 }
 
 TEST(ImmTranslation, BlocksThatAreNoCandidateListAreRefused) {
