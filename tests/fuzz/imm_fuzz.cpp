@@ -1,6 +1,7 @@
 // What the input method manager may hand over, however odd: compositions with any clauses,
 // attributes and cursor, and any bytes as a candidate list block. No fault, every offset
 // within its text, and a block read only where it says it is.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +43,8 @@ void CheckComposition(fuzz::Input& input) {
 void CheckCandidateList(fuzz::Input& input) {
   std::vector<std::uint8_t> block = input.Rest();
   // The size the caller gives may be less than the block's own.
-  std::size_t size = block.empty() ? 0 : block.size() - block.back() % 4;
+  std::size_t size =
+      block.empty() ? 0 : block.size() - std::min<std::size_t>(block.size(), block.back() % 4);
   CandidateList list;
   if (!TranslateCandidateList(block.data(), size, &list)) return;
   const int count = static_cast<int>(list.candidates.size());
