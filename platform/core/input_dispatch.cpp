@@ -160,7 +160,10 @@ void DispatchComposition(const InputEvent& event) {
   int cursor = length;
   if (event.start >= 0 && event.length > 0) {
     int from = converted.ByteOffset(event.start);
-    int to = converted.ByteOffset(event.start + event.length);
+    // Kept within the text, so that no start and length add up past the numbers' range.
+    int to = converted.ByteOffset(event.length > converted.Characters() - event.start
+                                      ? converted.Characters()
+                                      : event.start + event.length);
     std::fill(attributes.begin() + from, attributes.begin() + to, 1);
     for (int boundary : {from, to}) {
       if (boundary > clauses.back() && boundary < length) clauses.push_back(boundary);

@@ -23,8 +23,9 @@ bool CodePageLeadsWithEveryHighByte();
 
 // A UTF-8 text turned into code page 932 character by character, with where each character
 // starts on both sides, so that offsets that an input method counts in characters or UTF-8
-// bytes can be given in code page 932 bytes. A character that code page 932 cannot hold takes
-// no bytes.
+// bytes can be given in code page 932 bytes. For compositions and candidates: a character that
+// code page 932 cannot hold (or a 0) shows as "?", as Windows' conversion into the code page
+// does, so that a text made only of such characters still shows.
 struct Cp932Text {
   std::string text;
   std::vector<int> offsets{0};      // code page 932 offset of each character, then the length
@@ -35,5 +36,8 @@ struct Cp932Text {
   int ByteOffset(int character) const;  // of a character number, kept within the text
   int CharacterAtUtf8(int utf8Offset) const;
 };
+
+// A candidate's text by the same rule: each character code page 932 cannot hold is a "?".
+std::string Utf8ToCp932Shown(std::string_view utf8);
 
 }  // namespace platform
