@@ -12,6 +12,13 @@ int IsLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+size_t Utf8PrefixLength(std::string_view utf8, size_t limit) {
+  if (limit >= utf8.size()) return utf8.size();
+  size_t end = limit;
+  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  return end;
+}
+
 void Cp932Text::Append(std::string_view utf8) {
   int base = utf8Offsets.back();
   for (size_t i = 0; i < utf8.size();) {

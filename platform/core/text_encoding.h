@@ -15,6 +15,10 @@ std::string Utf8ToCp932(std::string_view utf8);
 // Converts code page 932 bytes; an invalid character becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 
+// The length of the shortest start of a UTF-8 text that holds at least limit bytes and ends
+// on a whole character, or the whole length.
+size_t Utf8PrefixLength(std::string_view utf8, size_t limit);
+
 // The Unicode code point of one code page 932 character (1 or 2 bytes), or -1.
 std::int32_t Cp932CharToCodePoint(std::string_view character);
 
