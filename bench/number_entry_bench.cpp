@@ -65,6 +65,29 @@ void BM_DrawFieldWithLongSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFieldWithLongSelection);
 
+// Ctrl+V with ten megabytes of digits on the clipboard: only the 1,024 bytes that the queue
+// takes are converted. The goal is well under a frame (16 ms).
+void BM_PasteTenMegabyteClipboard(benchmark::State& state) {
+  StartHeadlessPlatform();
+  std::string digits(10'000'000, '0');
+  for (size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + i % 10);
+  platform::headless::SetClipboardUtf8(digits);
+  int field = MakeInputField(2000, 0, 1, 1, 0);
+  ActivateInputField(field);
+  for (auto _ : state) {
+    PutTypedChar(22);  // Ctrl+V
+    CheckInputField();
+    state.PauseTiming();
+    ClearTypedChars();
+    DeleteInputField(field);
+    field = MakeInputField(2000, 0, 1, 1, 0);
+    ActivateInputField(field);
+    state.ResumeTiming();
+  }
+  platform::Shutdown();
+}
+BENCHMARK(BM_PasteTenMegabyteClipboard)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "field_style.h"
 
@@ -29,6 +30,39 @@ void DropCandidates() {
   imeComposition.firstCandidate = 0;
   imeComposition.candidateCount = 0;
   imeComposition.selectedCandidate = 0;
+  imeComposition.seenCandidates.clear();
+}
+
+// Whether a page belongs to the list seen so far: the same length, the same texts where they
+// meet. Another clause or a new conversion brings another list.
+bool SameList(const platform::ImeEvent& event, int first, int total) {
+  if (!imeComposition.hasCandidates || total != imeComposition.candidateCount) return false;
+  for (int i = 0; i < event.candidateCount; ++i) {
+    auto seen = imeComposition.seenCandidates.find(first + i);
+    if (seen != imeComposition.seenCandidates.end() && seen->second != event.candidates[i])
+      return false;
+  }
+  return true;
+}
+
+void TakeCandidates(const platform::ImeEvent& event) {
+  const int first = std::max(0, event.firstCandidate);
+  const int total = std::max(event.totalCandidates, first + event.candidateCount);
+  const int selected = std::clamp(event.selectedCandidate, 0, total - 1);
+  if (!SameList(event, first, total)) DropCandidates();
+  std::map<int, std::string>& seen = imeComposition.seenCandidates;
+  for (int i = 0; i < event.candidateCount; ++i) seen[first + i] = event.candidates[i];
+  // The known texts: the unbroken run of seen rows that holds the page just sent.
+  auto from = seen.find(first);
+  while (from != seen.begin() && std::prev(from)->first == from->first - 1) --from;
+  auto to = seen.find(first + event.candidateCount - 1);
+  while (std::next(to) != seen.end() && std::next(to)->first == to->first + 1) ++to;
+  imeComposition.candidates.clear();
+  for (auto at = from; at != std::next(to); ++at) imeComposition.candidates.push_back(at->second);
+  imeComposition.firstCandidate = from->first;
+  imeComposition.candidateCount = total;
+  imeComposition.selectedCandidate = selected;
+  imeComposition.hasCandidates = true;
 }
 
 int CompositionLength() {
@@ -201,16 +235,10 @@ void OnImeMessage(const platform::ImeEvent& event) {
       break;
     }
     case platform::ImeEvent::kCandidates:
-      DropCandidates();
-      if (event.candidateCount > 0) {
-        imeComposition.candidates.assign(event.candidates, event.candidates + event.candidateCount);
-        imeComposition.firstCandidate = std::max(0, event.firstCandidate);
-        imeComposition.candidateCount =
-            std::max(event.totalCandidates, imeComposition.firstCandidate + event.candidateCount);
-        imeComposition.selectedCandidate =
-            std::clamp(event.selectedCandidate, 0, imeComposition.candidateCount - 1);
-        imeComposition.hasCandidates = true;
-      }
+      if (event.candidateCount > 0)
+        TakeCandidates(event);
+      else
+        DropCandidates();
       break;
     case platform::ImeEvent::kOpenStatus:
       imeOpen = event.open != 0;

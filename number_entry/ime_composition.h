@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct ImeComposition {
   int firstCandidate;                   // index in the whole list of candidates[0]
   int candidateCount;                   // the whole list, known texts or not
   int selectedCandidate;                // index in the whole list
+  // The texts of this list seen so far, by index in the whole list: input methods that send
+  // one page at a time fill candidates with every row sent during the conversion.
+  std::map<int, std::string> seenCandidates;
   int composing;
   int restorePending;
 };

@@ -125,30 +125,33 @@ void CopySelectionToClipboard(const InputField& field) {
 // the length rule like typed text. Control characters (DEL too) are left out: line breaks have
 // no place in a line, and the others would act as editing keys (a pasted Ctrl+V code would
 // paste again, without end). A two-byte character goes in only whole: a lone lead byte would
-// pair with the next key typed.
+// pair with the next key typed. Only what the queue can take is fetched: a clipboard of
+// megabytes pastes as fast as a line; more is asked for only where left-out characters leave
+// the queue room.
 void PasteClipboard() {
-  int size = platform::ClipboardTextSize();
-  if (size <= 0) return;
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(size)]);
-  if (!copy || platform::GetClipboardText(copy.get(), size) != 0) return;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
-  for (int i = 0; bytes[i] != 0;) {
-    if (platform::IsLeadByte(bytes[i]) && bytes[i + 1] != 0) {
-      if (TypedCharRoom() >= 2) {
-        PutTypedChar(bytes[i]);
-        PutTypedChar(bytes[i + 1]);
+  constexpr int kLargestFetch = 1 << 28;
+  int taken = 0;  // bytes of the clipboard's text already looked at
+  for (int size = TypedCharRoom() + 1; size > 1 && size <= kLargestFetch; size *= 2) {
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(size)]);
+    if (!copy || platform::GetClipboardText(copy.get(), size) != 0) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
+    int length = static_cast<int>(std::strlen(copy.get()));
+    for (int i = taken; i < length;) {
+      if (platform::IsLeadByte(bytes[i]) && bytes[i + 1] != 0) {
+        if (TypedCharRoom() >= 2) {
+          PutTypedChar(bytes[i]);
+          PutTypedChar(bytes[i + 1]);
+        }
+        i += 2;
+        continue;
       }
-      i += 2;
-      continue;
+      if (bytes[i] >= 32 && bytes[i] != 0x7F) PutTypedChar(bytes[i]);
+      ++i;
     }
-    if (bytes[i] >= 32 && bytes[i] != 0x7F) PutTypedChar(bytes[i]);
-    ++i;
+    taken = length;
+    // Shorter than a character less than asked for: that was the whole text.
+    if (length < size - 2 || TypedCharRoom() == 0) return;
   }
-}
-
-bool ShiftHeld() {
-  return platform::KeyState(platform::key::kLeftShift) != 0 ||
-         platform::KeyState(platform::key::kRightShift) != 0;
 }
 
 // Moves the cursor to target; with Shift the selection follows it, without Shift it goes.
@@ -199,8 +202,10 @@ void EndField(InputField& field, bool cancelled) {
   activeField = -1;
 }
 
-void ApplyCharacter(InputField& field, const char* character, int size) {
-  bool shift = ShiftHeld();
+// Shift is the state its key was pressed with, which may be over by now: a tool or a remote
+// desktop sends Shift, the arrow and the release within one frame.
+void ApplyCharacter(InputField& field, const char* character, int size, int mods) {
+  bool shift = mods & platform::kModShift;
   switch (static_cast<signed char>(character[0])) {
     case kCopy:
       if (HasSelection(field)) CopySelectionToClipboard(field);
@@ -373,10 +378,11 @@ int CheckInputField() {
   if (field == nullptr) return -1;
   char character[3];
   while (!field->isEnded) {
-    int size = TakeTypedChar(character);
+    int mods = 0;
+    int size = TakeTypedChar(character, &mods);
     if (size == 0) break;
     ResetCursorBlink();
-    ApplyCharacter(*field, character, size);
+    ApplyCharacter(*field, character, size, mods);
   }
   return 0;
 }

@@ -43,20 +43,30 @@ constexpr KeyCode kKeyTable[] = {
 
 }  // namespace
 
-int PutTypedChar(unsigned char byte) {
+int PutTypedChar(unsigned char byte, int mods) {
   if (IsFull()) return -1;
   queue.ring[static_cast<std::size_t>(queue.writePos)] = byte;
+  queue.mods[static_cast<std::size_t>(queue.writePos)] =
+      static_cast<unsigned char>(mods & (platform::kModShift | platform::kModCtrl));
   queue.writePos = Next(queue.writePos);
   return 0;
+}
+
+int PutTypedChar(unsigned char byte) {
+  using namespace platform::key;
+  bool shift = platform::KeyState(kLeftShift) != 0 || platform::KeyState(kRightShift) != 0;
+  bool ctrl = platform::KeyState(kLeftCtrl) != 0 || platform::KeyState(kRightCtrl) != 0;
+  return PutTypedChar(byte, (shift ? platform::kModShift : 0) | (ctrl ? platform::kModCtrl : 0));
 }
 
 int TypedCharRoom() {
   return kRingSize - 1 - (queue.writePos - queue.readPos + kRingSize) % kRingSize;
 }
 
-int TakeTypedChar(char out[3]) {
+int TakeTypedChar(char out[3], int* mods) {
   if (IsEmpty()) return 0;
   unsigned char first = queue.ring[static_cast<std::size_t>(queue.readPos)];
+  if (mods != nullptr) *mods = queue.mods[static_cast<std::size_t>(queue.readPos)];
   queue.readPos = Next(queue.readPos);
   out[0] = static_cast<char>(first);
   out[1] = 0;
@@ -89,23 +99,23 @@ void ClearTypedChars() {
   queue.writePos = 0;
 }
 
-void OnKeyDownMessage(int virtualKey) {
+void OnKeyDownMessage(int virtualKey, int mods) {
   if (IsFull()) return;
   for (const KeyCode& entry : kKeyTable) {
     if (entry.virtualKey == virtualKey) {
-      PutTypedChar(entry.code);
+      PutTypedChar(entry.code, mods);
       return;
     }
   }
 }
 
-void OnCharacterMessage(int code) {
+void OnCharacterMessage(int code, int mods) {
   if (code == 10) {  // Ctrl+Enter
-    PutTypedChar(13);
+    PutTypedChar(13, mods);
     return;
   }
   if (code >= 32) {
-    PutTypedChar(static_cast<unsigned char>(code));
+    PutTypedChar(static_cast<unsigned char>(code), mods);
     return;
   }
   switch (code) {
@@ -118,7 +128,7 @@ void OnCharacterMessage(int code) {
     case 22:
     case 24:
     case 27:
-      PutTypedChar(static_cast<unsigned char>(code));
+      PutTypedChar(static_cast<unsigned char>(code), mods);
       break;
     default:
       break;

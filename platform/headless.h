@@ -14,10 +14,15 @@ namespace platform::headless {
 
 void Reset();  // no events, hooks or clipboard; clock at 0; the next Init succeeds
 
-void PushKeyDown(int keyCode, int mods = 0);  // mods: the kMod* bits of input_dispatch.h
+// mods: the kMod* bits of input_dispatch.h; Shift and Ctrl keys down in the script are added.
+// keyChar: the character the layout puts on the key, -1 for a US layout's.
+void PushKeyDown(int keyCode, int mods = 0, int keyChar = -1);
 void PushKeyUp(int keyCode);
-void PushKeyPress(int keyCode, int mods = 0);  // down, then up
-void PushText(const std::string& utf8);        // text committed by typing or an input method
+void PushKeyPress(int keyCode, int mods = 0, int keyChar = -1);  // down, then up
+// A key as Windows reports it: its virtual-key code, its scan code (0 for a key injected by its
+// virtual key alone), its characters following as messages of their own (PushText).
+void PushWindowsKeyDown(int virtualKey, int scanCode, int mods = 0);
+void PushText(const std::string& utf8, int mods = 0);  // typed or committed text
 void PushEditing(const std::string& utf8, int start, int length);
 void PushImeEvent(const ImeEvent& event);  // copied; candidates and all
 void PushFocus(bool focused);

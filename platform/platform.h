@@ -82,10 +82,16 @@ struct ImeEvent {
   int open = 0;  // kOpenStatus: 1 while the input method is open (converting)
 };
 
-// What the platform hands to the program's own code while it dispatches window messages.
+// The Shift and Ctrl state that a key went down with: it travels with the key's messages, so
+// that Shift released before the program looks still counts for the key it was held for.
+constexpr int kModShift = 1;
+constexpr int kModCtrl = 2;
+
+// What the platform hands to the program's own code while it dispatches window messages; mods
+// are the kModShift and kModCtrl bits of the key.
 struct WindowHooks {
-  void (*keyDown)(int virtualKey) = nullptr;  // Windows virtual-key code
-  void (*character)(int code) = nullptr;      // one byte of typed text, or a control code
+  void (*keyDown)(int virtualKey, int mods) = nullptr;  // Windows virtual-key code
+  void (*character)(int code, int mods) = nullptr;      // one byte of typed text, or a control code
   void (*ime)(const ImeEvent& event) = nullptr;
   void (*activated)() = nullptr;   // the window became active again
   int (*afterPump)() = nullptr;    // once after each pump pass, never nested
@@ -140,8 +146,11 @@ int DrawImage(int x, int y, int image, int transparent);
 int DeleteImage(int image);
 
 // Input.
-int KeyHeld(int keyCode);   // 1 while held, 0 when not; dispatches waiting events first
-int KeyState(int keyCode);  // the same, as of the events dispatched so far
+// 1 while held, or when pressed since the key's previous query (a tap shorter than a frame
+// counts once; a press older than the frame before is forgotten); 0 when not. Dispatches the
+// waiting events first.
+int KeyHeld(int keyCode);
+int KeyState(int keyCode);  // 1 while held, as of the events dispatched so far; no taps
 int MousePosition(int* x, int* y);
 int MouseButtons();
 int Millis();

@@ -82,6 +82,51 @@ TEST_F(FrameLoopTest, RepaintInTheMiddleOfAFrameIsMadeGoodByTheNextPresent) {
   EXPECT_EQ(ShownPixels(), BackPixels());
 }
 
+// Keys sent as a press and a release together (tools, remote desktops, on-screen keyboards)
+// are over before the frame asks for them.
+TEST_F(FrameLoopTest, TappedEscapeEndsTheProgram) {
+  OnPresent([&](int presents) {
+    if (presents == 3) PushKeyPress(platform::key::kEscape);
+    if (presents == 20) PushClose();
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(PresentCount(), 3);
+}
+
+TEST_F(FrameLoopTest, TapCountsOnceAtTheKeysNextQueryWithinAFrame) {
+  using namespace platform::key;
+  StartPlatform();
+  PushKeyPress(kA);
+  PushKeyPress(kK);
+  EXPECT_EQ(platform::KeyHeld(kA), 1);
+  EXPECT_EQ(platform::KeyHeld(kA), 0) << "a tap counts once";
+  EXPECT_EQ(platform::KeyState(kA), 0) << "no longer held";
+  EXPECT_EQ(platform::KeyHeld(kK), 1) << "asking for A left the tap of K";
+
+  PushKeyDown(kSpace);
+  EXPECT_EQ(platform::KeyHeld(kSpace), 1);
+  EXPECT_EQ(platform::KeyHeld(kSpace), 1) << "a held key counts at every query";
+  PushKeyUp(kSpace);
+  EXPECT_EQ(platform::KeyHeld(kSpace), 0);
+
+  // Dispatched before a present and asked for after it, as the frame asks for Escape.
+  PushKeyPress(kEscape);
+  platform::Pump();
+  platform::Present();
+  EXPECT_EQ(platform::KeyHeld(kEscape), 1);
+  // Not asked for until two frames later: it is not taken for a key pressed now.
+  PushKeyPress(kEscape);
+  platform::Pump();
+  platform::Present();
+  platform::Present();
+  EXPECT_EQ(platform::KeyHeld(kEscape), 0);
+  // A tap before the window lost the focus is gone when it comes back.
+  PushKeyPress(k2);
+  PushFocus(false);
+  PushFocus(true);
+  EXPECT_EQ(platform::KeyHeld(k2), 0);
+}
+
 TEST_F(FrameLoopTest, MinimisedWindowWaitsAndACloseMeanwhileEndsWithZero) {
   OnPresent([&](int presents) {
     if (presents == 1) PushMinimized(true);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "headless_fixture.h"
+#include "number_entry/ime_composition.h"
 #include "platform/core/text_encoding.h"
 
 namespace {
@@ -126,16 +130,77 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 5},
                     0,
                     0},
-        // A character that code page 932 cannot hold is dropped; offsets after it still fit.
+        // A character that code page 932 cannot hold shows as "?"; offsets after it still fit.
         PreeditCase{
-            "UnmappableCharacterDropped",
+            "UnmappableCharacterShowsAsQuestionMark",
             FromIbusPreedit("😀あい", {{kIbusUnderline, 1, 0, 3}, {kIbusBackground, 1, 2, 3}}, 3),
+            "?あい",
+            5,
+            {0, 3, 5},
+            3,
+            5},
+        // Mozc's candidates for ねこ include emoji: chosen, the composition still shows.
+        PreeditCase{
+            "EmojiOnlyKeepsItsComposition",
+            FromIbusPreedit("🐱", {{kIbusUnderline, 2, 0, 1}, {kIbusBackground, 1, 0, 1}}, 0),
+            "?",
+            0,
+            {0, 1},
+            0,
+            1},
+        PreeditCase{"Empty", FromIbusPreedit("", {}, 0), "", 0, {}, 0, 0}));
+
+// What a framework sends is kept within the text, never followed past it.
+INSTANTIATE_TEST_SUITE_P(
+    IbusOddData, PreeditTest,
+    ::testing::Values(
+        PreeditCase{
+            "ReversedRangeMarksNothing",
+            FromIbusPreedit("あいう", {{kIbusUnderline, 1, 0, 3}, {kIbusBackground, 1, 3, 1}}, 0),
+            "あいう",
+            0,
+            {0, 6},
+            0,
+            0},
+        PreeditCase{"ReversedRangePastTheEnd",
+                    FromIbusPreedit("あい", {{kIbusBackground, 1, 0xFFFFFFFF, 1}}, 0),
+                    "あい",
+                    0,
+                    {0, 4},
+                    0,
+                    0},
+        PreeditCase{
+            "RangesPastTheEnd",
+            FromIbusPreedit("あい", {{kIbusUnderline, 1, 0, 9}, {kIbusBackground, 1, 1, 40}}, 1),
             "あい",
-            4,
+            2,
             {0, 2, 4},
             2,
             4},
-        PreeditCase{"Empty", FromIbusPreedit("", {}, 0), "", 0, {}, 0, 0}));
+        PreeditCase{"RangeEndingBeyondTheNumbers",
+                    FromIbusPreedit("あい", {{kIbusBackground, 1, 1, 0x80000000}}, 1),
+                    "あい",
+                    2,
+                    {0, 2, 4},
+                    2,
+                    4},
+        PreeditCase{"RangeWhollyPastTheEnd",
+                    FromIbusPreedit("あい", {{kIbusBackground, 1, 5, 9}}, 0),
+                    "あい",
+                    0,
+                    {0, 4},
+                    0,
+                    0},
+        PreeditCase{"CursorPastTheEnd", FromIbusPreedit("あい", {}, 9), "あい", 4, {0, 4}, 0, 0},
+        PreeditCase{
+            "CursorBeforeTheStart", FromIbusPreedit("あい", {}, -3), "あい", 0, {0, 4}, 0, 0},
+        PreeditCase{"RangesOverAnEmptyText",
+                    FromIbusPreedit("", {{kIbusBackground, 1, 4, 2}, {kIbusUnderline, 1, 0, 3}}, 5),
+                    "",
+                    0,
+                    {},
+                    0,
+                    0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Fcitx, PreeditTest,
@@ -166,6 +231,35 @@ INSTANTIATE_TEST_SUITE_P(
                     4,
                     {0, 4},
                     0,
+                    0},
+        PreeditCase{"EmojiOnlyKeepsItsComposition",
+                    FromFcitxPreedit({{"😀", kFcitxUnderline}, {"𠮷", kFcitxHighLight}}, -1),
+                    "??",
+                    1,
+                    {0, 1, 2},
+                    1,
+                    2},
+        PreeditCase{"CursorPastTheEnd",
+                    FromFcitxPreedit({{"にほ", kFcitxUnderline}}, 100),
+                    "にほ",
+                    4,
+                    {0, 4},
+                    0,
+                    0},
+        // Inside a character: at its end.
+        PreeditCase{"CursorInsideACharacter",
+                    FromFcitxPreedit({{"にほ", kFcitxUnderline}}, 4),
+                    "にほ",
+                    4,
+                    {0, 4},
+                    0,
+                    0},
+        PreeditCase{"EmptySegmentsWithACursor",
+                    FromFcitxPreedit({{"", kFcitxHighLight}, {"", kFcitxUnderline}}, 7),
+                    "",
+                    0,
+                    {},
+                    0,
                     0}));
 
 struct PageCase {
@@ -185,7 +279,7 @@ TEST_P(CandidatePageTest, PagePositionInTheWholeList) {
   const PageCase& c = GetParam();
   std::vector<std::string> expected;
   for (const std::string& text : c.texts) expected.push_back(Utf8ToCp932(text));
-  EXPECT_EQ(c.page.texts, expected);
+  ASSERT_EQ(c.page.texts, expected);
   if (expected.empty()) return;
   EXPECT_EQ(c.page.first, c.first);
   EXPECT_EQ(c.page.total, c.total);
@@ -236,7 +330,28 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0,
                  0},
-        PageCase{"Empty", FromIbusLookupTable({}, 0, true, ""), {}, 0, 0, 0}));
+        PageCase{"Empty", FromIbusLookupTable({}, 0, true, ""), {}, 0, 0, 0},
+        // Candidates made of characters code page 932 lacks show as "?", so the list shows.
+        PageCase{"EmojiCandidates",
+                 FromIbusLookupTable({"😸", "🐱", "猫", "ねこ🐾"}, 1, true, "12/30"),
+                 {"?", "?", "猫", "ねこ?"},
+                 10,
+                 30,
+                 11},
+        // Odd data: kept within the list, or no list.
+        PageCase{"CursorPastTheList",
+                 FromIbusLookupTable({"私", "渡し"}, 7, true, ""),
+                 {"私", "渡し"},
+                 0,
+                 2,
+                 1},
+        PageCase{"CursorBeyondTheNumbers",
+                 FromIbusLookupTable({"私", "渡し"}, -2147483647, true, ""),
+                 {},
+                 0,
+                 0,
+                 0},
+        PageCase{"EmptyListWithACursor", FromIbusLookupTable({}, 3, true, "4/9"), {}, 0, 0, 0}));
 
 // Fcitx5 with Mozc: the page with comments after the candidates, no cursor, the position in
 // the upper aux text.
@@ -269,7 +384,144 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  0,
-                 0}));
+                 0},
+        PageCase{"EmojiCandidates",
+                 FromFcitxPanel({"😸 [絵文字]", "🐱 [絵文字]"}, -1, "[11/30]", 9),
+                 {"?", "?"},
+                 9,
+                 30,
+                 10},
+        PageCase{
+            "CursorPastTheList", FromFcitxPanel({"私", "渡し"}, 5, "", 2), {"私", "渡し"}, 0, 2, 1},
+        PageCase{"EmptyListWithACursor", FromFcitxPanel({}, 2, "[3/14]", 9), {}, 0, 0, 0},
+        // A position that does not fit the longest page seen.
+        PageCase{"PositionPastThePage",
+                 FromFcitxPanel({"私", "渡し"}, -1, "[14/14]", 0),
+                 {"私", "渡し"},
+                 12,
+                 14,
+                 13}));
+
+// Mozc sends pages of 9 while the program draws pages of 5: the mirror keeps what was sent
+// during the conversion, so that a drawn page holds every row sent so far.
+struct SentStep {
+  CandidatePage page;
+  bool endComposition = false;
+};
+
+struct KeepingCase {
+  const char* name;
+  std::vector<SentStep> steps;
+  std::vector<std::string> drawn;  // the rows of the drawn page that holds the selected, UTF-8
+};
+
+void PrintTo(const KeepingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CandidateKeepingTest : public ::testing::TestWithParam<KeepingCase> {
+ protected:
+  void SetUp() override { ResetImeState(); }
+  void TearDown() override { ResetImeState(); }
+};
+
+TEST_P(CandidateKeepingTest, DrawnPageOfFiveHoldsEveryRowSent) {
+  const KeepingCase& c = GetParam();
+  for (const SentStep& step : c.steps) {
+    std::vector<const char*> pointers;
+    OnImeMessage(step.endComposition
+                     ? platform::ImeEvent{.kind = platform::ImeEvent::kEndComposition}
+                     : step.page.Event(&pointers));
+  }
+  // The rows that the candidate box draws from the mirror.
+  constexpr int kPageSize = 5;
+  const int pageStart = imeComposition.selectedCandidate / kPageSize * kPageSize;
+  const int firstKnown = imeComposition.firstCandidate;
+  const int endKnown = firstKnown + static_cast<int>(imeComposition.candidates.size());
+  std::vector<std::string> drawn;
+  for (int index = std::max(pageStart, firstKnown);
+       index < std::min({pageStart + kPageSize, imeComposition.candidateCount, endKnown}); ++index)
+    drawn.push_back(imeComposition.candidates[static_cast<size_t>(index - firstKnown)]);
+  std::vector<std::string> expected;
+  for (const std::string& text : c.drawn) expected.push_back(Utf8ToCp932(text));
+  EXPECT_EQ(drawn, expected);
+}
+
+std::vector<std::string> Rows(const std::vector<std::string>& page, int from, int to) {
+  return {page.begin() + from, page.begin() + to};
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<std::string> kOtherClauseFirstPage = {"は", "葉", "歯", "刃", "派",
+                                                        "波", "羽", "破", "覇"};
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordedMozcPages, CandidateKeepingTest,
+    ::testing::Values(
+        // 9/14 then 10/14: the drawn page 6 to 10 straddles Mozc's two pages.
+        KeepingCase{"IbusSecondPageAfterTheFirst",
+                    {{FromIbusLookupTable(kMozcFirstPage, 8, true, "9/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")}},
+                    Joined(Rows(kMozcFirstPage, 5, 9), Rows(kMozcSecondPage, 0, 1))},
+        KeepingCase{"IbusBackToTheFirstPage",
+                    {{FromIbusLookupTable(kMozcFirstPage, 2, true, "3/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")},
+                     {FromIbusLookupTable(kMozcFirstPage, 8, true, "9/14")}},
+                    Joined(Rows(kMozcFirstPage, 5, 9), Rows(kMozcSecondPage, 0, 1))},
+        KeepingCase{"IbusLastDrawnPage",
+                    {{FromIbusLookupTable(kMozcFirstPage, 2, true, "3/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 3, true, "13/14")}},
+                    Rows(kMozcSecondPage, 1, 5)},
+        KeepingCase{"FcitxSecondPageAfterTheFirst",
+                    {{FromFcitxPanel(kFcitxMozcFirstPage, -1, "[9/14]", 9)},
+                     {FromFcitxPanel(kFcitxMozcSecondPage, -1, "[10/14]", 9)}},
+                    Joined(Rows(kMozcFirstPage, 5, 9), Rows(kMozcSecondPage, 0, 1))},
+        // Another clause brings another list: the rows of the last one are not its own.
+        KeepingCase{"AnotherClauseForgetsTheRowsOfTheLast",
+                    {{FromIbusLookupTable(kMozcFirstPage, 2, true, "3/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")},
+                     {FromIbusLookupTable(kOtherClauseFirstPage, 8, true, "9/14")}},
+                    Rows(kOtherClauseFirstPage, 5, 9)},
+        KeepingCase{"ANewConversionForgetsTheRowsOfTheLast",
+                    {{FromIbusLookupTable(kMozcFirstPage, 8, true, "9/14")},
+                     {{}, true},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")}},
+                    Rows(kMozcSecondPage, 0, 1)}));
+
+// SDL's compositions take the same conversion; its start and length are kept within the text.
+class SdlCompositionTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    StartPlatformWithNumberEntry();
+    SetImeEnabled(1);
+  }
+};
+
+TEST_F(SdlCompositionTest, SameRuleAndOffsetsKeptWithinTheText) {
+  platform::headless::PushEditing("🐱", 0, 1);
+  platform::Pump();
+  EXPECT_EQ(imeComposition.composing, 1);
+  EXPECT_EQ(std::string(imeComposition.compositionString.data()), "?");
+  platform::headless::PushEditing("あい", 1, std::numeric_limits<int>::max());
+  platform::Pump();
+  EXPECT_EQ(std::string(imeComposition.compositionString.data()), Utf8ToCp932("あい"));
+  std::vector<unsigned char> attributes(
+      imeComposition.attributes.begin(),
+      imeComposition.attributes.begin() + imeComposition.attributeCount);
+  EXPECT_EQ(attributes, (std::vector<unsigned char>{0, 0, 1, 1}));
+}
+
+// What a composition commits keeps leaving out what the field cannot hold.
+TEST(CommittedTextTest, CharactersCodePage932LacksAreLeftOut) {
+  EXPECT_EQ(Utf8ToCp932("🐱1😀2"), "12");
+  EXPECT_EQ(Utf8ToCp932("😀"), "");
+  EXPECT_EQ(platform::Utf8ToCp932Shown("🐱1😀2"), "?1?2");
+}
 
 TEST(CandidateCommentTest, BracketedCommentAtTheEndIsDropped) {
   struct Case {

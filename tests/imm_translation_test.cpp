@@ -72,15 +72,35 @@ TEST(ImmTranslation, CompositionsBecomeCodePage932WithByteOffsets) {
        {0, 2, 5},
        Repeat({{2, 2}, {3, 3}}),
        4},
-      {"a character code page 932 lacks is dropped",
+      {"a character code page 932 lacks shows as ?",
        u"a\U0001F600b",
        {0, 3, 4},
        {0, 0, 0, 1},
        2,
-       "ab",
-       {0, 1, 2},
-       {0, 1},
+       "a?b",
+       {0, 2, 3},
+       {0, 0, 1},
        1},
+      {"only characters code page 932 lacks: the composition stays",
+       u"\U0001F431\U00020BB7",
+       {0, 2, 4},
+       {1, 1, 2, 2},
+       0,
+       "??",
+       {0, 1, 2},
+       {1, 2},
+       0},
+      {"a lone surrogate and a 0 show as ?",
+       std::u16string(u"\xD800"
+                      u"a\0b",
+                      4),
+       {0, 4},
+       {},
+       4,
+       "?a?b",
+       {0, 4},
+       Repeat({{4, 0}}),
+       4},
       {"wave dash",
        u"\u301C1",
        {0, 1, 2},
@@ -110,6 +130,43 @@ TEST(ImmTranslation, CompositionsBecomeCodePage932WithByteOffsets) {
        {0, 0},
        2},
       {"empty", u"", {0}, {}, 0, "", {0}, {}, 0},
+      // Odd data: kept within the text.
+      {"a cursor before the start",
+       u"\u3042\u3044",
+       {0, 2},
+       {0, 0},
+       -5,
+       "\x82\xA0\x82\xA2",
+       {0, 4},
+       Repeat({{4, 0}}),
+       0},
+      {"clause offsets out of order",
+       u"\u3042\u3044\u3046",
+       {0, 2, 1, 3},
+       {},
+       1,
+       "\x82\xA0\x82\xA2\x82\xA4",
+       {0, 4, 6},
+       Repeat({{6, 0}}),
+       2},
+      {"more attributes than units",
+       u"\u3042",
+       {0, 1},
+       {1, 1, 1, 1},
+       1,
+       "\x82\xA0",
+       {0, 2},
+       {1, 1},
+       2},
+      {"an empty text with clauses, attributes and a cursor",
+       u"",
+       {0, 3, 9},
+       {1, 1},
+       4,
+       "",
+       {0},
+       {},
+       0},
   };
   for (const CompositionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,10 +251,26 @@ TEST(ImmTranslation, CandidateListsOverSeveralPages) {
     EXPECT_EQ(list.pageStart, c.expectedPageStart);
     EXPECT_EQ(list.pageSize, c.expectedPageSize);
   }
+  // Candidates made of characters code page 932 lacks show as "?", so the list shows.
+  {
+    std::vector<unsigned char> block =
+        CandidateBlock({u"\U0001F638", u"\U0001F431", u"\u732B"}, 1, 0, 9);
+    CandidateList list;
+    ASSERT_TRUE(platform::imm::TranslateCandidateList(block.data(), block.size(), &list));
+    EXPECT_EQ(list.candidates, (std::vector<std::string>{"?", "?", "\x94\x4C"}));
+  }
   std::vector<unsigned char> empty = CandidateBlock({}, 0, 0, 0);
   CandidateList list;
   ASSERT_TRUE(platform::imm::TranslateCandidateList(empty.data(), empty.size(), &list));
   EXPECT_TRUE(list.candidates.empty());
+  // An empty list with a selection and a page: kept within the list.
+  std::vector<unsigned char> emptyWithCursor = CandidateBlock({}, 3, 2, 9);
+  ASSERT_TRUE(
+      platform::imm::TranslateCandidateList(emptyWithCursor.data(), emptyWithCursor.size(), &list));
+  EXPECT_TRUE(list.candidates.empty());
+  EXPECT_EQ(list.selection, 0);
+  EXPECT_EQ(list.pageStart, 0);
+  EXPECT_EQ(list.pageSize, 0);
 }
 
 TEST(ImmTranslation, BlocksThatAreNoCandidateListAreRefused) {

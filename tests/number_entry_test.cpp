@@ -182,15 +182,19 @@ TEST_F(ValueEntryKeysTest, AKAndSpaceOpenTheTotalAndTheTwoKeyWinsOverThem) {
   EXPECT_EQ(calcState.mode, ModeEnterTeams);
 }
 
+// Frames presented, as the program does: a key pressed frames ago (K, while A was not held and
+// nobody asked for K) does not count as pressed now.
 TEST_F(ValueEntryKeysTest, PartialCombinationsAndTheKeypadTwoOpenNothing) {
   for (auto keys : {std::vector<int>{key::kA, key::kK}, std::vector<int>{key::kK, key::kSpace},
                     std::vector<int>{key::kA, key::kSpace}, std::vector<int>{key::kSpace},
                     std::vector<int>{key::kKeypad2}}) {
     for (int k : keys) PushKeyDown(k);
     Frame();
+    platform::Present();
     EXPECT_EQ(calcState.mode, ModeIdle);
     for (int k : keys) PushKeyUp(k);
     Frame();
+    platform::Present();
   }
 }
 
@@ -213,6 +217,48 @@ TEST_F(ValueEntryKeysTest, ClickInTheFrameOfAnEntryKeyCountsAndTheEntryOpensInTh
   EXPECT_EQ(calcState.teamCount, 4);
   EXPECT_EQ(calcState.leftPlayers, 1);
   EXPECT_EQ(calcState.playersPerTeam, 5) << "computed in the frame of the entry";
+}
+
+// Keys tapped within one frame count together: A, K and Space open the total, 2 the teams.
+TEST_F(ValueEntryKeysTest, TappedKeysOpenTheEntries) {
+  for (int k : {key::kA, key::kK, key::kSpace}) PushKeyPress(k);
+  Frame();
+  EXPECT_EQ(calcState.mode, ModeEnterTotal);
+  calcState.mode = ModeIdle;
+  PushKeyPress(key::k2);
+  Frame();
+  EXPECT_EQ(calcState.mode, ModeEnterTeams);
+}
+
+// Escape and 2 tapped while an entry runs: after it, the program neither ends nor opens the
+// next entry, since nobody asked for those keys while they were pressed.
+TEST_F(NumberEntryTest, KeysTappedDuringAnEntryDoNothingAfterIt) {
+  actions_.clear();
+  int step = 0;
+  OnPresent([&](int) {
+    switch (step++) {
+      case 1:
+        for (int k : {key::kA, key::kK, key::kSpace}) PushKeyPress(k);
+        break;
+      case 3:
+        PushKeyPress(key::kEscape);
+        PushKeyPress(key::k2);
+        break;
+      case 5:
+        PushText("100");
+        PushKeyPress(key::kEnter);
+        break;
+      case 12:
+        PushClose();
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(calcState.totalPlayers, 100);
+  EXPECT_EQ(calcState.teamCount, 0) << "the teams' entry opened";
+  EXPECT_EQ(step, 13) << "the program ended before the window was closed";
 }
 
 // A window closed during an entry: the value stored is one below the entry's range.

@@ -211,6 +211,85 @@ INSTANTIATE_TEST_SUITE_P(
                  3}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
+// The window's key events of one frame, in the order they came, applied by one pump pass: each
+// key acts with the Shift it was pressed with, whatever Shift is by the time the field looks.
+struct ShiftOrderCase {
+  const char* name;
+  std::function<void()> events;
+  std::string text;
+  int cursor;
+  int selAnchor;
+  int selEnd;
+  std::string clipboard = "old";
+};
+
+void PrintTo(const ShiftOrderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ShiftOrderTest : public TextFieldTest,
+                       public ::testing::WithParamInterface<ShiftOrderCase> {};
+
+TEST_P(ShiftOrderTest, KeyActsWithTheShiftItWasPressedWith) {
+  const ShiftOrderCase& c = GetParam();
+  int handle = MakeActiveField(7, 1);
+  SetClipboardUtf8("old");
+  Type("123");
+  c.events();
+  platform::Pump();
+  const InputField* field = FindInputField(handle);
+  EXPECT_EQ(Text(handle), c.text);
+  EXPECT_EQ(field->cursorPos, c.cursor);
+  EXPECT_EQ(field->selAnchor, c.selAnchor);
+  EXPECT_EQ(field->selEnd, c.selEnd);
+  EXPECT_EQ(ClipboardUtf8(), c.clipboard);
+}
+
+namespace key = platform::key;
+
+INSTANTIATE_TEST_SUITE_P(Frames, ShiftOrderTest,
+                         ::testing::Values(ShiftOrderCase{"ShiftPressedAndReleasedAroundLeft",
+                                                          [] {
+                                                            PushKeyDown(key::kLeftShift);
+                                                            PushKeyPress(key::kLeft);
+                                                            PushKeyUp(key::kLeftShift);
+                                                          },
+                                                          "123", 2, 3, 2},
+                                           ShiftOrderCase{"ShiftPressedJustAfterAPlainLeft",
+                                                          [] {
+                                                            PushKeyPress(key::kLeft);
+                                                            PushKeyDown(key::kLeftShift);
+                                                          },
+                                                          "123", 2, -1, -1},
+                                           ShiftOrderCase{"RightShiftAroundHomeThenAPlainRight",
+                                                          [] {
+                                                            PushKeyDown(key::kRightShift);
+                                                            PushKeyPress(key::kHome);
+                                                            PushKeyUp(key::kRightShift);
+                                                            PushKeyPress(key::kRight);
+                                                          },
+                                                          "123", 1, -1, -1},
+                                           ShiftOrderCase{"ShiftAroundHomeAndDeleteCuts",
+                                                          [] {
+                                                            PushKeyDown(key::kLeftShift);
+                                                            PushKeyPress(key::kHome);
+                                                            PushKeyPress(key::kDelete);
+                                                            PushKeyUp(key::kLeftShift);
+                                                          },
+                                                          "", 0, -1, -1, "123"},
+                                           ShiftOrderCase{"DeleteJustBeforeShiftOnlyDeletes",
+                                                          [] {
+                                                            PushKeyDown(key::kLeftShift);
+                                                            PushKeyPress(key::kLeft);
+                                                            PushKeyUp(key::kLeftShift);
+                                                            PushKeyPress(key::kDelete);
+                                                            PushKeyDown(key::kLeftShift);
+                                                          },
+                                                          "12", 2, -1, -1}),
+                         [](const ::testing::TestParamInfo<ShiftOrderCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(TextFieldTest, EnterEndsTheFieldAndEscapeCancelsOnlyWhereAllowed) {
   int plain = MakeActiveField(7, 1, 0);
   Type(std::string(1, kEscape));
@@ -290,6 +369,59 @@ TEST_F(TextFieldTest, LongPasteNeverSplitsACharacter) {
   EXPECT_EQ(Text(handle), std::string(1023, 'a') + "b");
   Type(std::string(1, kEnter));
   EXPECT_EQ(GetInputFieldState(handle), 1);
+}
+
+// A clipboard of megabytes: only what the queue takes is fetched and converted, and that
+// arrives whole, also behind line breaks and characters that code page 932 lacks.
+TEST_F(TextFieldTest, HugePasteFillsTheQueueWithItsFirstCharactersWhole) {
+  struct Case {
+    const char* name;
+    std::string clipboard;
+    std::string text;
+  };
+  const std::string digits = [] {
+    std::string s(10'000'000, '0');
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>('0' + i % 10);
+    return s;
+  }();
+  std::string kana;
+  for (int i = 0; i < 1'000'000; ++i) kana += "\xE3\x81\x82";  // あ
+  std::string lineBreaks;
+  for (int i = 0; i < 700; ++i) lineBreaks += "\r\n";
+  std::string emoji;
+  for (int i = 0; i < 3000; ++i) emoji += "\xF0\x9F\x98\x80";
+  std::string twoByte;
+  for (int i = 0; i < 511; ++i) twoByte += A;
+  for (const Case& c : {Case{"digits", digits, digits.substr(0, 1024)},
+                        Case{"a digit and kana", "1" + kana, "1" + twoByte},
+                        Case{"line breaks first", lineBreaks + digits, digits.substr(0, 1024)},
+                        Case{"characters that code page 932 lacks first", emoji + digits,
+                             digits.substr(0, 1024)}}) {
+    int handle = MakeActiveField(2000, 0);
+    SetClipboardUtf8(c.clipboard);
+    Type(std::string(1, kPaste));
+    EXPECT_EQ(Text(handle), c.text) << c.name;
+    Type(std::string(1, kEnter));
+    EXPECT_EQ(GetInputFieldState(handle), 1) << c.name << ": no half character waits in the queue";
+    DeleteInputField(handle);
+  }
+}
+
+// The clipboard's text ends before a character that does not fit whole.
+TEST_F(TextFieldTest, ClipboardTextNeverEndsInHalfACharacter) {
+  SetClipboardUtf8(
+      "a\xE3\x81\x82"
+      "b");
+  for (int size : {1, 2, 3, 4, 5, 9}) {
+    char text[16];
+    std::memset(text, 'x', sizeof text);
+    ASSERT_EQ(platform::GetClipboardText(text, size), 0);
+    std::string expected = size <= 1 ? "" : size <= 3 ? "a" : size == 4 ? "a" + A : "a" + A + "b";
+    EXPECT_EQ(std::string(text), expected) << size;
+  }
+  ClearClipboard();
+  char text[4];
+  EXPECT_EQ(platform::GetClipboardText(text, sizeof text), -1);
 }
 
 TEST_F(TextFieldTest, PasteDropsLineBreaksAndPassesTheFilters) {

@@ -93,6 +93,7 @@ struct KeyCase {
   int mods;
   bool textInput;
   std::string expected;
+  int keyChar = -1;  // the character the layout puts on the key; -1: a US layout's
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
@@ -104,7 +105,7 @@ class WindowKeyTest : public TypedCharQueueTest, public ::testing::WithParamInte
 TEST_P(WindowKeyTest, ArrivesInTheQueueAsItsBytes) {
   const KeyCase& c = GetParam();
   SetImeEnabled(c.textInput ? 1 : 0);
-  PushKeyPress(c.key, c.mods);
+  PushKeyPress(c.key, c.mods, c.keyChar);
   platform::Pump();
   EXPECT_EQ(Drain(), c.expected);
 }
@@ -160,6 +161,73 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EnterToInputMethod", key::kEnter, kModImeProcessed, true, ""},
                       KeyCase{"DigitToInputMethod", key::k2, kModImeProcessed, false, ""}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Ctrl combinations go by the character that the layout puts on the key, not by where the key
+// sits; keys without a scan code (sent by a tool) still type.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WindowKeyTest,
+    ::testing::Values(
+        // Dvorak: C, V, X, P on the US I, period, B, R; the US C and V positions hold J (Ctrl+J
+        // is a line feed) and K.
+        KeyCase{"DvorakCtrlC", key::kI, kModCtrl, true, "\x03", 'c'},
+        KeyCase{"DvorakCtrlV", 52, kModCtrl, true, "\x16", 'v'},
+        KeyCase{"DvorakCtrlX", 48, kModCtrl, true, "\x18", 'x'},
+        KeyCase{"DvorakCtrlP", 19, kModCtrl, true, "\x10", 'p'},
+        KeyCase{"DvorakCtrlA", key::kA, kModCtrl, true, "\x01", 'a'},
+        KeyCase{"DvorakCtrlJOnTheUsC", key::kC, kModCtrl, true, "\r", 'j'},
+        KeyCase{"DvorakCtrlKOnTheUsV", key::kV, kModCtrl, true, "", 'k'},
+        KeyCase{"DvorakLetterWithoutTextInput", key::kC, 0, false, "j", 'j'},
+        // Japanese (JIS): @ where the US has [, and [ where the US has ]; the ro
+        // key beside the right Shift.
+        KeyCase{"JisCtrlAt", key::kLeftBracket, kModCtrl, true, "", '@'},
+        KeyCase{"JisCtrlLeftBracket", 27, kModCtrl, true, "\x1b", '['},
+        KeyCase{"JisAtWithoutTextInput", key::kLeftBracket, 0, false, "@", '@'},
+        KeyCase{"JisRoWithoutTextInput", 0x73, 0, false, "\\", '\\'},
+        // A layout without Latin letters: the key's US position stands in.
+        KeyCase{"CyrillicCtrlC", key::kC, kModCtrl, true, "\x03", 0},
+        KeyCase{"NoScanCodeCtrlV", 0, kModCtrl, true, "\x16", 'v'},
+        KeyCase{"NoScanCodeDigit", 0, 0, false, "5", '5'}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Windows sends a key's characters, control characters too, as messages of their own, made by
+// the layout; the key itself gives only the codes of the key table, also when a tool sent it
+// with no scan code.
+TEST_F(TypedCharQueueTest, WindowsKeysTypeWhatTheirCharacterMessagesSay) {
+  SetImeEnabled(0);
+  PushWindowsKeyDown(0x43, key::kC, kModCtrl);  // Ctrl+C
+  PushText("\x03", kModCtrl);
+  PushWindowsKeyDown(0x25, 0);        // Left, injected
+  PushWindowsKeyDown(0x2E, 0);        // Delete, injected
+  PushWindowsKeyDown(0x4A, key::kC);  // Dvorak's J on the US C position
+  PushText("j");
+  PushWindowsKeyDown(0x0D, key::kEnter, kModCtrl);  // Ctrl+Enter: a line feed
+  PushText("\n", kModCtrl);
+  PushWindowsKeyDown(0x1B, 0);  // Escape, injected
+  PushText("\x1b");
+  platform::Pump();
+  EXPECT_EQ(Drain(), "\x03\x1d\x10j\r\x1b");
+}
+
+// Each byte keeps the Shift and Ctrl state its key was pressed with.
+TEST_F(TypedCharQueueTest, EachKeyKeepsTheShiftAndCtrlItWasPressedWith) {
+  PushKeyDown(key::kLeftShift);
+  PushKeyPress(key::kLeft);
+  PushKeyUp(key::kLeftShift);
+  PushKeyPress(key::kRight);
+  PushKeyDown(key::kRightCtrl);
+  PushKeyPress(key::kC);
+  PushKeyUp(key::kRightCtrl);
+  PushText("\xE3\x81\x82", kModShift);
+  platform::Pump();
+  std::vector<std::pair<std::string, int>> taken;
+  char character[3];
+  int mods = -1;
+  while (int size = TakeTypedChar(character, &mods))
+    taken.emplace_back(std::string(character, static_cast<size_t>(size)), mods);
+  EXPECT_EQ(taken,
+            (std::vector<std::pair<std::string, int>>{
+                {"\x1d", kModShift}, {"\x1c", 0}, {"\x03", kModCtrl}, {"\x82\xa0", kModShift}}));
+}
 
 TEST_F(TypedCharQueueTest, TypedTextArrivesInCodePage932AndUnheldCharactersAreDropped) {
   PushText(

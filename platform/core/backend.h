@@ -20,7 +20,9 @@ void PaceFrame();  // sleeps until the display's next frame is due
 int Millis();
 void MousePosition(int* x, int* y);
 int MouseButtons();
-bool GetClipboardUtf8(std::string* text);  // false when the clipboard holds no text
+// The clipboard's text: at least its first limit bytes, ending on a whole character, or all of
+// it; a backend may give more. False when the clipboard holds no text.
+bool GetClipboardUtf8(std::string* text, size_t limit);
 bool SetClipboardUtf8(const std::string& text);
 void SetTextInput(bool on);
 void ClearComposition();

@@ -12,9 +12,16 @@ namespace {
 
 bool ReadClipboard(std::string* text) {
   std::string utf8;
-  if (!CurrentSession().initialised || !backend::GetClipboardUtf8(&utf8)) return false;
+  if (!CurrentSession().initialised || !backend::GetClipboardUtf8(&utf8, std::string::npos))
+    return false;
   *text = Utf8ToCp932(utf8);
   return true;
+}
+
+size_t Utf8SequenceEnd(const std::string& utf8, size_t start) {
+  size_t end = start + 1;
+  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  return end;
 }
 
 }  // namespace
@@ -25,12 +32,34 @@ int ClipboardTextSize() {
   return static_cast<int>(text.size()) + 1;
 }
 
+// Only the characters that fit are fetched and converted, so that a clipboard of megabytes
+// costs what the destination holds. The text ends before a character that does not fit whole.
 int GetClipboardText(char* destination, int size) {
+  if (destination == nullptr || size <= 0 || !CurrentSession().initialised) return -1;
+  const size_t room = static_cast<size_t>(size) - 1;
+  std::string utf8;
   std::string text;
-  if (destination == nullptr || size <= 0 || !ReadClipboard(&text)) return -1;
-  size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(destination, text.data(), count);
-  destination[count] = 0;
+  size_t converted = 0;  // UTF-8 bytes turned into text so far
+  // A code page 932 character never takes more bytes than in UTF-8: twice the room in UTF-8
+  // usually holds enough; characters that the code page lacks take none, so ask again for more.
+  for (size_t limit = 2 * room + 8;; limit = limit > room * 1024 ? std::string::npos : limit * 2) {
+    if (!backend::GetClipboardUtf8(&utf8, limit)) return -1;
+    bool whole = utf8.size() < limit;
+    bool full = false;
+    while (converted < utf8.size() && !full) {
+      size_t end = Utf8SequenceEnd(utf8, converted);
+      std::string character =
+          Utf8ToCp932(std::string_view(utf8).substr(converted, end - converted));
+      full = text.size() + character.size() > room;
+      if (!full) {
+        text += character;
+        converted = end;
+      }
+    }
+    if (full || whole || text.size() == room) break;
+  }
+  std::memcpy(destination, text.data(), text.size());
+  destination[text.size()] = 0;
   return 0;
 }
 

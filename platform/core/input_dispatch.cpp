@@ -38,6 +38,7 @@ int NavigationKeyOfKeypad(int scanCode) {
 
 // Windows virtual-key codes of the keys whose key-down messages the program looks at.
 int VirtualKeyFor(const InputEvent& event) {
+  if (event.virtualKey != 0) return event.virtualKey;
   int scanCode = event.key;
   if (!(event.mods & kModNum) && NavigationKeyOfKeypad(scanCode) != 0)
     scanCode = NavigationKeyOfKeypad(scanCode);
@@ -82,9 +83,17 @@ int VirtualKeyFor(const InputEvent& event) {
   }
 }
 
+// The key's character for a Ctrl combination: the layout's own, or where the layout gives no
+// Latin character (Cyrillic, Greek, ...) the position's on a US layout, as Windows does.
+int CtrlCharacterOf(const InputEvent& event) {
+  int c = event.keyChar;
+  if (c < 32 || c > 126) c = UsLayoutCharacter(event.key);
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
 // The control character that Windows sends for a key, or -1. Of the Ctrl combinations only
 // those that the field uses give one, and those that stand for Backspace, Tab, Enter and
-// Escape.
+// Escape; they go by the character that the layout puts on the key, not by its position.
 int ControlCharacterFor(const InputEvent& event) {
   if (event.mods & (kModAlt | kModImeProcessed)) return -1;
   bool ctrl = event.mods & kModCtrl;
@@ -102,26 +111,26 @@ int ControlCharacterFor(const InputEvent& event) {
       break;
   }
   if (!ctrl) return -1;
-  switch (event.key) {
-    case key::kA:
+  switch (CtrlCharacterOf(event)) {
+    case 'a':
       return 1;
-    case key::kC:
+    case 'c':
       return 3;
-    case key::kH:
+    case 'h':
       return 8;
-    case key::kI:
+    case 'i':
       return 9;
-    case key::kJ:
+    case 'j':
       return 10;
-    case key::kM:
+    case 'm':
       return 13;
-    case key::kLeftBracket:
+    case '[':
       return 27;
-    case key::kP:
+    case 'p':
       return 16;
-    case key::kV:
+    case 'v':
       return 22;
-    case key::kX:
+    case 'x':
       return 24;
     default:
       return -1;
@@ -139,8 +148,13 @@ int PlainCharacterFor(const InputEvent& event) {
   return shift ? -1 : c;
 }
 
-void SendCharacter(int code) {
-  if (CurrentSession().hooks.character) CurrentSession().hooks.character(code);
+// The Shift and Ctrl state that travels with the key's messages.
+int KeyMods(const InputEvent& event) {
+  return event.mods & (kModShift | kModCtrl);
+}
+
+void SendCharacter(int code, int mods) {
+  if (CurrentSession().hooks.character) CurrentSession().hooks.character(code, mods);
 }
 
 void SendIme(const ImeEvent& event) {
@@ -160,7 +174,10 @@ void DispatchComposition(const InputEvent& event) {
   int cursor = length;
   if (event.start >= 0 && event.length > 0) {
     int from = converted.ByteOffset(event.start);
-    int to = converted.ByteOffset(event.start + event.length);
+    // Kept within the text, so that no start and length add up past the numbers' range.
+    int to = converted.ByteOffset(event.length > converted.Characters() - event.start
+                                      ? converted.Characters()
+                                      : event.start + event.length);
     std::fill(attributes.begin() + from, attributes.begin() + to, 1);
     for (int boundary : {from, to}) {
       if (boundary > clauses.back() && boundary < length) clauses.push_back(boundary);
@@ -180,6 +197,19 @@ void DispatchComposition(const InputEvent& event) {
 }
 
 }  // namespace
+
+int UsLayoutCharacter(int scanCode) {
+  static const char* const kRow1 = "1234567890-=";  // scan codes 2 to 13
+  static const char* const kRow2 = "qwertyuiop[]";  // 16 to 27
+  static const char* const kRow3 = "asdfghjkl;'`";  // 30 to 41
+  static const char* const kRow4 = "\\zxcvbnm,./";  // 43 to 53
+  if (scanCode >= 2 && scanCode <= 13) return kRow1[scanCode - 2];
+  if (scanCode >= 16 && scanCode <= 27) return kRow2[scanCode - 16];
+  if (scanCode >= 30 && scanCode <= 41) return kRow3[scanCode - 30];
+  if (scanCode >= 43 && scanCode <= 53) return kRow4[scanCode - 43];
+  if (scanCode == key::kSpace) return ' ';
+  return 0;
+}
 
 void DispatchImeReport(const ImeEvent& event) {
   Session& session = CurrentSession();
@@ -205,14 +235,22 @@ void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
   switch (event.kind) {
     case InputEvent::kKeyDown: {
-      session.keys[static_cast<size_t>(event.key & 255)] = 1;
+      // A key without a scan code has no state to hold, but still types.
+      if (event.key > 0 && event.key < 256) {
+        auto k = static_cast<size_t>(event.key);
+        session.keys[k] = 1;
+        session.pressed[k] = 1;
+        session.pressedFrame[k] = session.frame;
+      }
       if (session.hooks.keyDown) {
         constexpr int kProcessKey = 0xE5;  // what Windows sends for a key the input method took
-        session.hooks.keyDown(event.mods & kModImeProcessed ? kProcessKey : VirtualKeyFor(event));
+        session.hooks.keyDown(event.mods & kModImeProcessed ? kProcessKey : VirtualKeyFor(event),
+                              KeyMods(event));
       }
+      if (event.charactersSent) break;
       int c = ControlCharacterFor(event);
       if (c < 0 && !session.textInput) c = PlainCharacterFor(event);
-      if (c >= 0) SendCharacter(c);
+      if (c >= 0) SendCharacter(c, KeyMods(event));
       break;
     }
     case InputEvent::kKeyUp:
@@ -222,7 +260,8 @@ void DispatchInput(const InputEvent& event) {
       session.buttonsPressed |= event.key;
       break;
     case InputEvent::kText:
-      for (char byte : Utf8ToCp932(event.text)) SendCharacter(static_cast<unsigned char>(byte));
+      for (char byte : Utf8ToCp932(event.text))
+        SendCharacter(static_cast<unsigned char>(byte), KeyMods(event));
       break;
     case InputEvent::kEditing:
       DispatchComposition(event);
@@ -237,6 +276,7 @@ void DispatchInput(const InputEvent& event) {
       session.active = false;
       session.buttonsPressed = 0;
       session.keys.fill(0);  // key-ups go to the window that has the focus now
+      session.pressed.fill(0);
       break;
     case InputEvent::kMinimized:
       session.minimized = true;

@@ -8,8 +8,7 @@
 
 namespace platform {
 
-constexpr int kModShift = 1;
-constexpr int kModCtrl = 2;
+// kModShift 1 and kModCtrl 2 are platform.h's.
 constexpr int kModAlt = 4;
 constexpr int kModCaps = 8;
 constexpr int kModNum = 16;  // NumLock on
@@ -31,15 +30,23 @@ struct InputEvent {
     kClose,
   };
   Kind kind = kKeyDown;
-  int key = 0;      // scan code (set 1)
+  int key = 0;      // scan code (set 1); 0 for a key without one (injected by a tool)
   int mods = 0;     // kMod* bits
   int keyChar = 0;  // the key's unshifted character in the layout, 0 for none
+  int virtualKey = 0;  // the window system's virtual-key code (Windows); 0: from the scan code
+  // The window system sends the key's characters, control characters too, as messages of their
+  // own (Windows' WM_CHAR): none is made from the key.
+  bool charactersSent = false;
   std::string text{};
   int start = 0;  // kEditing: cursor or highlighted range, in characters
   int length = 0;
 };
 
 void DispatchInput(const InputEvent& event);
+
+// The character of a key's position on a US layout (lower case), 0 for none: what a Ctrl
+// combination goes by where the layout's own character is not Latin.
+int UsLayoutCharacter(int scanCode);
 
 // What a backend that talks to the input method itself reports, already in the program's
 // encoding. A composition with text starts one where none is under way; one without text ends

@@ -1,6 +1,7 @@
 #include "platform/core/text_encoding.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -11,12 +12,20 @@ int IsLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+size_t Utf8PrefixLength(std::string_view utf8, size_t limit) {
+  if (limit >= utf8.size()) return utf8.size();
+  size_t end = limit;
+  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  return end;
+}
+
 void Cp932Text::Append(std::string_view utf8) {
   int base = utf8Offsets.back();
   for (size_t i = 0; i < utf8.size();) {
     size_t next = i + 1;
     while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
-    text += Utf8ToCp932(utf8.substr(i, next - i));
+    std::string character = Utf8ToCp932(utf8.substr(i, next - i));
+    text += character.empty() || character.find('\0') != std::string::npos ? "?" : character;
     offsets.push_back(static_cast<int>(text.size()));
     utf8Offsets.push_back(base + static_cast<int>(next));
     i = next;
@@ -30,6 +39,12 @@ int Cp932Text::ByteOffset(int character) const {
 int Cp932Text::CharacterAtUtf8(int utf8Offset) const {
   auto at = std::lower_bound(utf8Offsets.begin(), utf8Offsets.end(), utf8Offset);
   return static_cast<int>(at - utf8Offsets.begin());
+}
+
+std::string Utf8ToCp932Shown(std::string_view utf8) {
+  Cp932Text converted;
+  converted.Append(utf8);
+  return std::move(converted.text);
 }
 
 }  // namespace platform

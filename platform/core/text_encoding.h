@@ -15,6 +15,10 @@ std::string Utf8ToCp932(std::string_view utf8);
 // Converts code page 932 bytes; an invalid character becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 
+// The length of the shortest start of a UTF-8 text that holds at least limit bytes and ends
+// on a whole character, or the whole length.
+size_t Utf8PrefixLength(std::string_view utf8, size_t limit);
+
 // The Unicode code point of one code page 932 character (1 or 2 bytes), or -1.
 std::int32_t Cp932CharToCodePoint(std::string_view character);
 
@@ -23,8 +27,9 @@ bool CodePageLeadsWithEveryHighByte();
 
 // A UTF-8 text turned into code page 932 character by character, with where each character
 // starts on both sides, so that offsets that an input method counts in characters or UTF-8
-// bytes can be given in code page 932 bytes. A character that code page 932 cannot hold takes
-// no bytes.
+// bytes can be given in code page 932 bytes. For compositions and candidates: a character that
+// code page 932 cannot hold (or a 0) shows as "?", as Windows' conversion into the code page
+// does, so that a text made only of such characters still shows.
 struct Cp932Text {
   std::string text;
   std::vector<int> offsets{0};      // code page 932 offset of each character, then the length
@@ -35,5 +40,8 @@ struct Cp932Text {
   int ByteOffset(int character) const;  // of a character number, kept within the text
   int CharacterAtUtf8(int utf8Offset) const;
 };
+
+// A candidate's text by the same rule: each character code page 932 cannot hold is a "?".
+std::string Utf8ToCp932Shown(std::string_view utf8);
 
 }  // namespace platform

@@ -142,15 +142,24 @@ int Present() {
   WaitWhileInactive();
   if (!session.open) return -1;
   ShowBackBuffer(false);
+  ++session.frame;
   backend::PaceFrame();
   return 0;
 }
 
+// A press shorter than a frame (a tap, keys sent by a tool or a remote desktop) is over before
+// the frame asks; it still counts as held once, at the key's next query. Not later than the
+// frame after: a key pressed while nobody asked for it (during an entry) is not taken for one
+// pressed now.
 int KeyHeld(int keyCode) {
   if (!session.initialised) return 0;
   WaitWhileInactive();
   backend::PollEventsForQuery();
-  return KeyState(keyCode);
+  if (keyCode < 0 || keyCode > 255) return 0;
+  auto k = static_cast<size_t>(keyCode);
+  bool tapped = session.pressed[k] && session.frame - session.pressedFrame[k] <= 1;
+  session.pressed[k] = 0;
+  return session.keys[k] || tapped ? 1 : 0;
 }
 
 int KeyState(int keyCode) {

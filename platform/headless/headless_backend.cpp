@@ -1,14 +1,16 @@
 // The headless backend: no window; events come from the test's script.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 
 #include "platform/core/backend.h"
-#include "platform/headless.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/session.h"
+#include "platform/core/text_encoding.h"
+#include "platform/headless.h"
 
 namespace platform {
 namespace {
@@ -30,6 +32,7 @@ struct Headless {
   bool hasClipboard = false;
   std::string clipboard;
   std::vector<std::uint32_t> shown;
+  std::array<bool, 256> held{};  // keys down in the script so far
 };
 
 Headless script;
@@ -38,18 +41,14 @@ void Push(InputEvent event) {
   script.pending.push_back([event] { DispatchInput(event); });
 }
 
-// The character a key types on a US layout, as a real keyboard event would carry it.
-int KeyCharFor(int keyCode) {
-  static const char* const kRow1 = "1234567890-";  // scan codes 2 to 12
-  static const char* const kRow2 = "qwertyuiop";   // 16 to 25
-  static const char* const kRow3 = "asdfghjkl";    // 30 to 38
-  static const char* const kRow4 = "zxcvbnm,./";   // 44 to 53
-  if (keyCode >= 2 && keyCode <= 12) return kRow1[keyCode - 2];
-  if (keyCode >= 16 && keyCode <= 25) return kRow2[keyCode - 16];
-  if (keyCode >= 30 && keyCode <= 38) return kRow3[keyCode - 30];
-  if (keyCode >= 44 && keyCode <= 53) return kRow4[keyCode - 44];
-  if (keyCode == key::kSpace) return ' ';
-  return 0;
+// Whether a Shift or Ctrl key is down in the script so far: a key pressed meanwhile carries
+// them, as a real window system's key events carry the modifiers' state at that moment.
+int HeldMods() {
+  auto held = [](int a, int b) {
+    return script.held[static_cast<size_t>(a)] || script.held[static_cast<size_t>(b)];
+  };
+  return (held(key::kLeftShift, key::kRightShift) ? kModShift : 0) |
+         (held(key::kLeftCtrl, key::kRightCtrl) ? kModCtrl : 0);
 }
 
 }  // namespace
@@ -117,9 +116,9 @@ int MouseButtons() {
   return script.buttons;
 }
 
-bool GetClipboardUtf8(std::string* text) {
+bool GetClipboardUtf8(std::string* text, size_t limit) {
   if (!script.hasClipboard) return false;
-  *text = script.clipboard;
+  text->assign(script.clipboard, 0, Utf8PrefixLength(script.clipboard, limit));
   return true;
 }
 
@@ -144,22 +143,34 @@ void Reset() {
   script = Headless{};
 }
 
-void PushKeyDown(int keyCode, int mods) {
-  Push(
-      {.kind = InputEvent::kKeyDown, .key = keyCode, .mods = mods, .keyChar = KeyCharFor(keyCode)});
+void PushKeyDown(int keyCode, int mods, int keyChar) {
+  Push({.kind = InputEvent::kKeyDown,
+        .key = keyCode,
+        .mods = mods | HeldMods(),
+        .keyChar = keyChar >= 0 ? keyChar : UsLayoutCharacter(keyCode)});
+  if (keyCode > 0 && keyCode < 256) script.held[static_cast<size_t>(keyCode)] = true;
 }
 
 void PushKeyUp(int keyCode) {
   Push({.kind = InputEvent::kKeyUp, .key = keyCode});
+  if (keyCode > 0 && keyCode < 256) script.held[static_cast<size_t>(keyCode)] = false;
 }
 
-void PushKeyPress(int keyCode, int mods) {
-  PushKeyDown(keyCode, mods);
+void PushKeyPress(int keyCode, int mods, int keyChar) {
+  PushKeyDown(keyCode, mods, keyChar);
   PushKeyUp(keyCode);
 }
 
-void PushText(const std::string& utf8) {
-  Push({.kind = InputEvent::kText, .text = utf8});
+void PushWindowsKeyDown(int virtualKey, int scanCode, int mods) {
+  Push({.kind = InputEvent::kKeyDown,
+        .key = scanCode,
+        .mods = mods | HeldMods(),
+        .virtualKey = virtualKey,
+        .charactersSent = true});
+}
+
+void PushText(const std::string& utf8, int mods) {
+  Push({.kind = InputEvent::kText, .mods = mods | HeldMods(), .text = utf8});
 }
 
 void PushEditing(const std::string& utf8, int start, int length) {

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 #include "platform/core/text_encoding.h"
 
 namespace platform::ime {
 namespace {
+
+constexpr unsigned kMaxOffset = std::numeric_limits<int>::max();
 
 // Clause boundaries and the converting range, in characters, become the mirror's byte lists.
 Composition Finish(const Cp932Text& converted, std::vector<int> boundaries, int convertingFrom,
@@ -18,8 +21,11 @@ Composition Finish(const Cp932Text& converted, std::vector<int> boundaries, int 
   composition.cursorBytes = converted.ByteOffset(cursorCharacters);
   composition.attributes.assign(static_cast<size_t>(length), 0);
   if (length == 0) return composition;
-  std::fill(composition.attributes.begin() + converted.ByteOffset(convertingFrom),
-            composition.attributes.begin() + converted.ByteOffset(convertingTo), 1);
+  // The framework's offsets: kept within the text; a reversed range marks nothing.
+  const int from = converted.ByteOffset(convertingFrom);
+  const int to = converted.ByteOffset(convertingTo);
+  if (from < to)
+    std::fill(composition.attributes.begin() + from, composition.attributes.begin() + to, 1);
   composition.clauses.push_back(0);
   std::vector<int> bytes;
   for (int boundary : boundaries) bytes.push_back(converted.ByteOffset(boundary));
@@ -44,8 +50,10 @@ CandidatePage Page(const std::vector<std::string>& utf8Candidates, int cursor,
                    std::string_view auxiliaryText) {
   CandidatePage page;
   const int count = static_cast<int>(utf8Candidates.size());
-  if (count == 0 || cursor < 0 || cursor >= count) return page;
-  for (const std::string& candidate : utf8Candidates) page.texts.push_back(Utf8ToCp932(candidate));
+  if (count == 0 || cursor < 0) return page;
+  cursor = std::min(cursor, count - 1);  // a cursor past the list is on its last candidate
+  for (const std::string& candidate : utf8Candidates)
+    page.texts.push_back(Utf8ToCp932Shown(candidate));
   int position = 0, total = 0;
   // A list longer than what was sent: the texts are the page around the selected candidate.
   if (ParsePagePosition(auxiliaryText, &position, &total) && total > count) {
@@ -76,16 +84,19 @@ Composition FromIbusPreedit(std::string_view utf8, const std::vector<IbusAttribu
   converted.Append(utf8);
   std::vector<int> boundaries;
   int convertingFrom = 0, convertingTo = 0;
+  // Offsets past the text end there; a reversed range marks nothing.
+  auto character = [](unsigned offset) { return static_cast<int>(std::min(offset, kMaxOffset)); };
   for (const IbusAttribute& attribute : attributes) {
     bool underline = attribute.type == kIbusUnderline && attribute.value != 0;
     bool background = attribute.type == kIbusBackground;
     if (!underline && !background) continue;  // colours of the text alone mark no clause
-    boundaries.push_back(static_cast<int>(attribute.start));
-    boundaries.push_back(static_cast<int>(attribute.end));
+    if (attribute.start > attribute.end) continue;
+    boundaries.push_back(character(attribute.start));
+    boundaries.push_back(character(attribute.end));
     // The clause being converted has a background (Anthy) or a double underline (Mozc).
     if (background || attribute.value == kIbusUnderlineDouble) {
-      convertingFrom = static_cast<int>(attribute.start);
-      convertingTo = static_cast<int>(attribute.end);
+      convertingFrom = character(attribute.start);
+      convertingTo = character(attribute.end);
     }
   }
   return Finish(converted, boundaries, convertingFrom, convertingTo, cursorCharacters);

@@ -16,6 +16,7 @@
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
+#include "platform/core/text_encoding.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11_desktop.h"
@@ -118,6 +119,10 @@ int SetOneCodeFor(SDL_Scancode scancode) {
       return 87;
     case SDL_SCANCODE_F12:
       return 88;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return 86;  // the key beside the left Shift on ISO keyboards
+    case SDL_SCANCODE_INTERNATIONAL1:
+      return 0x73;  // ro, beside the right Shift on Japanese keyboards
     case SDL_SCANCODE_INTERNATIONAL2:
       return 0x70;  // kana
     case SDL_SCANCODE_INTERNATIONAL4:
@@ -195,8 +200,10 @@ void Translate(const SDL_Event& e) {
       event.kind = e.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
       event.key = SetOneCodeFor(e.key.keysym.scancode);
       event.mods = ModsFrom(e.key.keysym.mod);
+      // The character the layout puts on the key: Ctrl combinations go by it, not by where the
+      // key sits. A key without a code of its own still types it.
       event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
-      if (event.key != 0 && !HoldForInputContext(event)) DispatchInput(event);
+      if (!HoldForInputContext(event)) DispatchInput(event);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -571,11 +578,13 @@ int MouseButtons() {
   return buttons;
 }
 
-bool GetClipboardUtf8(std::string* text) {
+// SDL fetches the whole text; only the start that was asked for is kept.
+bool GetClipboardUtf8(std::string* text, size_t limit) {
   if (!videoStarted || !SDL_HasClipboardText()) return false;
   char* utf8 = SDL_GetClipboardText();
   if (utf8 == nullptr) return false;
-  *text = utf8;
+  std::string_view whole(utf8);
+  text->assign(whole.substr(0, Utf8PrefixLength(whole, limit)));
   SDL_free(utf8);
   return true;
 }

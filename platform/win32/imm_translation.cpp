@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/text_encoding.h"
 
@@ -93,19 +94,21 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 Composition TranslateComposition(const Utf16Composition& composition) {
   const std::u16string_view text = composition.text;
   Composition out;
+  Cp932Text converted;  // the conversion that compositions share on every platform
   // byteAt[i]: where the character holding UTF-16 unit i starts in the code page 932 text.
   std::vector<int> byteAt(text.size() + 1, 0);
   for (size_t i = 0, units = 0; i < text.size(); i += units) {
     std::string utf8;
     AppendUtf8(CodePointAt(text, i, &units), &utf8);
-    const int start = static_cast<int>(out.text.size());
-    out.text += Utf8ToCp932(utf8);
-    const size_t bytes = out.text.size() - static_cast<size_t>(start);
+    const int start = static_cast<int>(converted.text.size());
+    converted.Append(utf8);
+    const size_t bytes = converted.text.size() - static_cast<size_t>(start);
     for (size_t k = 0; k < units; ++k) byteAt[i + k] = start;
     unsigned char attribute =
         i < composition.attributes.size() ? composition.attributes[i] : kAttrInput;
     out.attributes.insert(out.attributes.end(), bytes, attribute);
   }
+  out.text = std::move(converted.text);
   const int length = static_cast<int>(out.text.size());
   byteAt[text.size()] = length;
   auto toBytes = [&](std::uint32_t unit) { return byteAt[std::min<size_t>(unit, text.size())]; };
@@ -139,7 +142,7 @@ bool TranslateCandidateList(const void* block, std::size_t size, CandidateList* 
       text += unit;
     }
     if (at + 1 >= size) return false;  // no terminating 0 inside the block
-    out.candidates.push_back(Utf8ToCp932(Utf16ToUtf8(text)));
+    out.candidates.push_back(Utf8ToCp932Shown(Utf16ToUtf8(text)));
   }
   const int count = static_cast<int>(header.count);
   out.selection =

@@ -54,7 +54,7 @@ struct Composition {
 };
 
 struct CandidateList {
-  std::vector<std::string> candidates;  // code page 932
+  std::vector<std::string> candidates;  // code page 932, "?" for what it cannot hold
   int selection = 0;
   int pageStart = 0;
   int pageSize = 0;
@@ -63,8 +63,8 @@ struct CandidateList {
 std::string Utf16ToUtf8(std::u16string_view utf16);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
-// Characters that code page 932 cannot hold are dropped; offsets inside them move to the
-// character's start. Clause offsets out of order or beyond the text are dropped.
+// Each character that code page 932 cannot hold shows as "?"; offsets inside a character move
+// to its start. Clause offsets out of order or beyond the text are dropped.
 Composition TranslateComposition(const Utf16Composition& composition);
 
 // Reads a CANDIDATELIST block of the given size (what ImmGetCandidateListW filled in); false

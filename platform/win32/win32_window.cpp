@@ -79,11 +79,14 @@ int Mods() {
 }
 
 // The scan code in bits 16 to 23 of lParam; bit 24 marks the extended keys, which the program
-// numbers from 0x80 on.
-int ScanCode(LPARAM lParam) {
+// numbers from 0x80 on. A key injected by its virtual key alone (on-screen keyboards, tools)
+// has none: the layout's scan code for the virtual key stands in, else 0.
+int ScanCode(WPARAM virtualKey, LPARAM lParam) {
   int scan = static_cast<int>((lParam >> 16) & 0xFF);
-  if (scan == 0) return 0;
-  return (lParam & (1 << 24)) ? 0x80 | scan : scan;
+  if (scan != 0) return (lParam & (1 << 24)) ? 0x80 | scan : scan;
+  UINT mapped = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC_EX);
+  if ((mapped & 0xFF) == 0 || (mapped >> 8) == 0xE1) return 0;
+  return (mapped >> 8) == 0xE0 ? 0x80 | (mapped & 0xFF) : static_cast<int>(mapped & 0xFF);
 }
 
 // The input method's context for the window, released when it goes out of scope.
@@ -252,10 +255,11 @@ void Character(wchar_t unit) {
   std::u16string text;
   if (IS_LOW_SURROGATE(unit) && highSurrogate != 0) text += static_cast<char16_t>(highSurrogate);
   highSurrogate = 0;
-  // Control codes come from the key-down messages, as on every platform.
-  if (unit < 32 || unit == 127) return;
+  // Control characters come from here as the layout makes them (Ctrl+C where the layout has
+  // its C); Ctrl+@ (0) and Ctrl+Backspace (DEL) are none the queue takes.
+  if (unit == 0 || unit == 127) return;
   text += static_cast<char16_t>(unit);
-  DispatchInput({.kind = InputEvent::kText, .text = imm::Utf16ToUtf8(text)});
+  DispatchInput({.kind = InputEvent::kText, .mods = Mods(), .text = imm::Utf16ToUtf8(text)});
 }
 
 // The window goes to the background: a composition under way is kept for the restore step.
@@ -308,11 +312,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
     case WM_SYSKEYUP: {
       bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      // The key's characters follow as WM_CHAR, control characters too.
       InputEvent event{.kind = down ? InputEvent::kKeyDown : InputEvent::kKeyUp,
-                       .key = ScanCode(lParam),
-                       .mods = Mods()};
+                       .key = ScanCode(wParam, lParam),
+                       .mods = Mods(),
+                       .virtualKey = static_cast<int>(wParam),
+                       .charactersSent = true};
       if (wParam == VK_PROCESSKEY) event.mods |= kModImeProcessed;
-      if (event.key != 0) DispatchInput(event);
+      DispatchInput(event);
       // Alt+F4 and Alt+Space are the system's.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -631,15 +638,19 @@ bool OpenClipboardSoon() {
 
 }  // namespace
 
-bool GetClipboardUtf8(std::string* text) {
+bool GetClipboardUtf8(std::string* text, size_t limit) {
   if (window == nullptr || !IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboardSoon())
     return false;
   bool found = false;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      // Each UTF-16 unit makes at least one UTF-8 byte: limit units are enough, and a huge
+      // clipboard is neither measured nor converted whole.
       size_t capacity = GlobalSize(data) / sizeof(wchar_t);
+      size_t most = std::min(capacity, limit);
       size_t length = 0;
-      while (length < capacity && wide[length] != 0) ++length;
+      while (length < most && wide[length] != 0) ++length;
+      if (length > 0 && length < capacity && IS_HIGH_SURROGATE(wide[length - 1])) ++length;
       *text = Utf8FromWide(std::wstring_view(wide, length));
       GlobalUnlock(data);
       found = true;

@@ -138,8 +138,9 @@ shot entered.png
 [ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
   fail "after typing through the input method the screen is not that of 3 teams"
 # The framework goes away: the next entry takes typed digits through SDL's own text input.
+# Ended by its pid: other tests may run daemons of their own as the same user.
 if [ "$framework" = ibus ]; then daemon=ibus-daemon; else daemon=fcitx5; fi
-pkill -U "$(id -u)" -x "$daemon"
+kill "${IBUS_PID:-$FCITX_PID}"
 sleep 0.5
 grep -q 'went away' Log.txt || fail "the program did not notice that $daemon went away"
 press_key "$wid" 2

@@ -64,14 +64,16 @@ start_ibus() {
   # Mozc starts in hiragana; on X11 it would draw its candidates itself and send none.
   printf 'engines {\n  name : "mozc-jp"\n  longname : "Mozc"\n  layout : "default"\n  layout_variant : ""\n  layout_option : ""\n  rank : 80\n}\nactive_on_launch: True\n' \
     >"$XDG_CONFIG_HOME/mozc/ibus_config.textproto"
-  XDG_SESSION_TYPE=wayland ibus-daemon --xim --replace --panel=disable --cache=refresh \
-    >>ibus.log 2>&1 &
-  IBUS_PID=$!
   local end=$((SECONDS + ENGINE_DEADLINE_S))
   while [ $SECONDS -lt $end ]; do
+    # Started again if it ended while starting.
+    if [ -z "${IBUS_PID:-}" ] || ! kill -0 "$IBUS_PID" 2>/dev/null; then
+      XDG_SESSION_TYPE=wayland ibus-daemon --xim --replace --panel=disable --cache=refresh \
+        >>ibus.log 2>&1 &
+      IBUS_PID=$!
+    fi
     ibus engine "$name" >/dev/null 2>&1 || true
     [ "$(ibus engine 2>/dev/null)" = "$name" ] && return 0
-    kill -0 $IBUS_PID 2>/dev/null || break
     sleep 0.2
   done
   skip_or_fail "the $engine engine did not answer within $ENGINE_DEADLINE_S s: $(cat ibus.log)"
@@ -91,12 +93,15 @@ start_fcitx() {
   printf '[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=%s\n\n[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\nName=%s\nLayout=\n\n[GroupOrder]\n0=Default\n' \
     "$engine" "$engine" >"$XDG_CONFIG_HOME/fcitx5/profile"
   # Its IBus emulation would answer for IBus; on X11 it draws its own panel unless told not to.
-  FCITX_X11_USE_CLIENT_SIDE_UI=1 fcitx5 -D --disable=ibusfrontend,fcitx4frontend >>fcitx.log 2>&1 &
-  FCITX_PID=$!
   local end=$((SECONDS + ENGINE_DEADLINE_S))
   while [ $SECONDS -lt $end ]; do
+    # Started again if it ended while starting.
+    if [ -z "${FCITX_PID:-}" ] || ! kill -0 "$FCITX_PID" 2>/dev/null; then
+      FCITX_X11_USE_CLIENT_SIDE_UI=1 fcitx5 -D --disable=ibusfrontend,fcitx4frontend \
+        >>fcitx.log 2>&1 &
+      FCITX_PID=$!
+    fi
     fcitx_running && return 0
-    kill -0 $FCITX_PID 2>/dev/null || break
     sleep 0.1
   done
   skip_or_fail "fcitx5 did not start within $ENGINE_DEADLINE_S s: $(cat fcitx.log)"

@@ -2,8 +2,8 @@
 # The program's own input context while its framework misbehaves, under Xvfb with a real daemon:
 # - with no framework on the desktop, none of the framework libraries is mapped (IBus run);
 # - with the daemon stopped, the window shows within two seconds and takes typed digits, also
-#   on SDL's own IBus support (TOKINURA_IM=sdl), and the own context is taken up once the
-#   daemon resumes;
+#   on SDL's own input method support (TOKINURA_IM=sdl), and the own context is taken up once
+#   the daemon resumes;
 # - a daemon stopped while composing: the digits typed meanwhile reach the field once, and after
 #   it resumes no composition holds them;
 # - a daemon killed during a conversion takes its composition, candidates and mode name off the
@@ -78,7 +78,6 @@ stopped_start() {
   kill -STOP "$DAEMON_PID"
   # The window within two seconds, on the own context and on SDL's own support.
   for im in own sdl; do
-    [ $im = sdl ] && [ "$framework" = fcitx ] && continue
     if [ $im = sdl ]; then export TOKINURA_IM=sdl; else unset TOKINURA_IM; fi
     start_program 2
     press_key "$wid" 2
@@ -93,6 +92,7 @@ stopped_start() {
     fi
     press_key "$wid" Escape
     wait_exit $pid 10
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE ($im, $daemon stopped)"
   done
   unset TOKINURA_IM
   kill -CONT "$DAEMON_PID"
@@ -114,6 +114,7 @@ if [ "$framework" = ibus ]; then
   [ -z "$mapped" ] || fail "with no framework the process maps: $mapped"
   press_key "$wid" Escape
   wait_exit $pid
+  [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE with no framework"
 fi
 
 start_daemon
@@ -191,4 +192,5 @@ picture again.png
   fail "after $daemon started again no candidates ($composition, $frame pixels)"
 "$close_window" "$wid"
 wait_exit $pid 10
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "$framework with $engine while its daemon stalls, dies and comes back: 1 passed, 0 failed"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Keys as tools, remote desktops and on-screen keyboards send them: a press and its release
+# together, faster than a frame (xdotool key --delay 0); and control keys on other layouts.
+# Usage: keys_window_test.sh TOKINURA RENDER_REFERENCE QUEUE_PROBE CLOSE_WINDOW
+source "$(dirname "$0")/xvfb_lib.sh"
+program=$1 render_reference=$2 probe=$3 close_window=$4
+start_session
+
+expect_screen() {
+  local name=$1 total=$2 teams=$3 left=$4
+  xdotool mousemove --window "$wid" 600 450
+  sleep 0.3
+  screenshot "$wid" "$name.png"
+  "$render_reference" "$name.ppm" "$total" "$teams" "$left"
+  local found
+  found=$(differing_pixels "$name.png" "$name.ppm")
+  [ "$found" = 0 ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
+}
+
+tap() {
+  xdotool key --delay 0 "$@"
+  sleep 0.3
+}
+
+type_and_enter() {
+  xdotool type --delay 40 "$1"
+  xdotool key Return
+  sleep 0.3
+}
+
+"$program" &
+pid=$!
+wid=$(wait_window $pid)
+xdotool windowfocus --sync "$wid"
+
+# A, K and Space tapped together open the total; a tapped 2 opens the teams.
+tap a k space
+type_and_enter 137
+expect_screen tapped_total 137 0 0
+tap 2
+type_and_enter 4
+expect_screen tapped_teams 137 4 0
+
+# Shift pressed and released around Left within a frame selects; Shift pressed just after a
+# plain Left does not. What Ctrl+C copies tells.
+tap a k space
+xdotool type --delay 40 1234
+sleep 0.2
+xdotool keydown Shift_L key --delay 0 Left keyup Shift_L
+sleep 0.2
+xdotool key ctrl+c
+sleep 0.2
+copied=$(timeout 5 xclip -o -selection clipboard)
+[ "$copied" = 4 ] || fail "Shift around Left: the clipboard holds '$copied', not 4"
+xdotool key --delay 0 Left keydown Shift_L
+sleep 0.2
+xdotool keyup Shift_L
+xdotool key ctrl+c
+sleep 0.2
+copied=$(timeout 5 xclip -o -selection clipboard)
+[ "$copied" = 4 ] || fail "Shift after Left: the clipboard holds '$copied', not 4"
+xdotool key Return
+sleep 0.3
+expect_screen shift_keys 1234 4 0
+
+# A tapped Escape ends the program with 0.
+tap Escape
+wait_exit $pid
+[ "$EXIT_CODE" = 0 ] || fail "tapped Escape: exit code $EXIT_CODE"
+
+# Control keys by the character that the layout puts on the key, bytes as the queue gets them.
+bytes_on_layout() {
+  setxkbmap "$@"
+  "$probe" text >out.txt &
+  local probe_pid=$!
+  wid=$(wait_window $probe_pid)
+  xdotool windowfocus --sync "$wid"
+  "${sent[@]}"
+  sleep 0.3
+  "$close_window" "$wid"
+  wait_exit $probe_pid
+  tr '\n' ' ' <out.txt | sed 's/ *$//'
+}
+sent=(xdotool key --delay 30 ctrl+c ctrl+v ctrl+x ctrl+a ctrl+p ctrl+j ctrl+k)
+got=$(bytes_on_layout -layout us -variant dvorak)
+[ "$got" = '03 16 18 01 10 0d' ] || fail "Dvorak: got '$got'"
+sent=(xdotool key --delay 30 ctrl+at ctrl+bracketleft ctrl+c)
+got=$(bytes_on_layout -layout jp)
+[ "$got" = '1b 03' ] || fail "JIS: got '$got'"
+setxkbmap -layout us
+
+echo "keys on the window: 1 passed, 0 failed"
