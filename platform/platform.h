@@ -146,9 +146,8 @@ int DrawImage(int x, int y, int image, int transparent);
 int DeleteImage(int image);
 
 // Input.
-// 1 while held, or when pressed since the key's previous query (a tap shorter than a frame
-// counts once; a press older than the frame before is forgotten); 0 when not. Dispatches the
-// waiting events first.
+// 1 while held, or when pressed in this frame or the one before (a tap shorter than a frame
+// counts; an older one is forgotten); 0 when not. Dispatches the waiting events first.
 int KeyHeld(int keyCode);
 int KeyState(int keyCode);  // 1 while held, as of the events dispatched so far; no taps
 int MousePosition(int* x, int* y);

@@ -93,33 +93,31 @@ TEST_F(FrameLoopTest, TappedEscapeEndsTheProgram) {
   EXPECT_EQ(PresentCount(), 3);
 }
 
-TEST_F(FrameLoopTest, TapCountsOnceAtTheKeysNextQueryWithinAFrame) {
+// A tap counts at the key's queries until the end of the frame after its own: the events of
+// keys tapped together may straddle a frame's queries.
+TEST_F(FrameLoopTest, TapCountsUntilTheEndOfTheNextFrame) {
   using namespace platform::key;
   StartPlatform();
   PushKeyPress(kA);
   PushKeyPress(kK);
   EXPECT_EQ(platform::KeyHeld(kA), 1);
-  EXPECT_EQ(platform::KeyHeld(kA), 0) << "a tap counts once";
   EXPECT_EQ(platform::KeyState(kA), 0) << "no longer held";
   EXPECT_EQ(platform::KeyHeld(kK), 1) << "asking for A left the tap of K";
+  EXPECT_EQ(platform::KeyHeld(kA), 1) << "asked again in the same frame";
+  platform::Present();
+  EXPECT_EQ(platform::KeyHeld(kA), 1) << "in the next frame";
+  platform::Present();
+  EXPECT_EQ(platform::KeyHeld(kA), 0) << "two frames later: not taken for a key pressed now";
+  EXPECT_EQ(platform::KeyHeld(kK), 0);
 
   PushKeyDown(kSpace);
-  EXPECT_EQ(platform::KeyHeld(kSpace), 1);
+  platform::Pump();
+  platform::Present();
+  platform::Present();
   EXPECT_EQ(platform::KeyHeld(kSpace), 1) << "a held key counts at every query";
   PushKeyUp(kSpace);
   EXPECT_EQ(platform::KeyHeld(kSpace), 0);
 
-  // Dispatched before a present and asked for after it, as the frame asks for Escape.
-  PushKeyPress(kEscape);
-  platform::Pump();
-  platform::Present();
-  EXPECT_EQ(platform::KeyHeld(kEscape), 1);
-  // Not asked for until two frames later: it is not taken for a key pressed now.
-  PushKeyPress(kEscape);
-  platform::Pump();
-  platform::Present();
-  platform::Present();
-  EXPECT_EQ(platform::KeyHeld(kEscape), 0);
   // A tap before the window lost the focus is gone when it comes back.
   PushKeyPress(k2);
   PushFocus(false);

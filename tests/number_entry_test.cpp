@@ -230,6 +230,20 @@ TEST_F(ValueEntryKeysTest, TappedKeysOpenTheEntries) {
   EXPECT_EQ(calcState.mode, ModeEnterTeams);
 }
 
+// A and K arrive in time for the frame's queries, Space only after them: the three count
+// together in the next frame.
+TEST_F(ValueEntryKeysTest, TapsStraddlingTheQueriesOfAFrameCountTogether) {
+  PushKeyPress(key::kA);
+  PushKeyPress(key::kK);
+  Frame();
+  EXPECT_EQ(calcState.mode, ModeIdle);
+  PushKeyPress(key::kSpace);
+  platform::Pump();
+  platform::Present();
+  Frame();
+  EXPECT_EQ(calcState.mode, ModeEnterTotal);
+}
+
 // Escape and 2 tapped while an entry runs: after it, the program neither ends nor opens the
 // next entry, since nobody asked for those keys while they were pressed.
 TEST_F(NumberEntryTest, KeysTappedDuringAnEntryDoNothingAfterIt) {

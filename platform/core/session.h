@@ -32,7 +32,7 @@ struct Session {
   int conversionMode = -1;  // the input method's mode where a backend reports it, else -1
   std::array<int, 4> imeRect{-1, -1, -1, -1};
   std::array<unsigned char, 256> keys{};  // 1 while a key (by scan code) is held
-  std::array<unsigned char, 256> pressed{};  // 1 when pressed since the key's last query
+  std::array<unsigned char, 256> pressed{};  // 1 when pressed since the focus came
   std::array<int, 256> pressedFrame{};       // the frame in which it was pressed
   int frame = 0;                             // frames presented so far
   int buttonsPressed = 0;                 // mouse buttons pressed since the last button query

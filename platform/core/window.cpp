@@ -148,9 +148,10 @@ int Present() {
 }
 
 // A press shorter than a frame (a tap, keys sent by a tool or a remote desktop) is over before
-// the frame asks; it still counts as held once, at the key's next query. Not later than the
-// frame after: a key pressed while nobody asked for it (during an entry) is not taken for one
-// pressed now.
+// the frame asks; it still counts as held at the key's queries until the end of the frame after
+// the one it came in, so that keys tapped together count together even where their events
+// straddle the frame's queries. Not later: a key pressed while nobody asked for it (during an
+// entry) is not taken for one pressed now.
 int KeyHeld(int keyCode) {
   if (!session.initialised) return 0;
   WaitWhileInactive();
@@ -158,7 +159,6 @@ int KeyHeld(int keyCode) {
   if (keyCode < 0 || keyCode > 255) return 0;
   auto k = static_cast<size_t>(keyCode);
   bool tapped = session.pressed[k] && session.frame - session.pressedFrame[k] <= 1;
-  session.pressed[k] = 0;
   return session.keys[k] || tapped ? 1 : 0;
 }
 

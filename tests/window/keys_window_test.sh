@@ -50,14 +50,14 @@ xdotool keydown Shift_L key --delay 0 Left keyup Shift_L
 sleep 0.2
 xdotool key ctrl+c
 sleep 0.2
-copied=$(timeout 5 xclip -o -selection clipboard)
+copied=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$copied" = 4 ] || fail "Shift around Left: the clipboard holds '$copied', not 4"
 xdotool key --delay 0 Left keydown Shift_L
 sleep 0.2
 xdotool keyup Shift_L
 xdotool key ctrl+c
 sleep 0.2
-copied=$(timeout 5 xclip -o -selection clipboard)
+copied=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$copied" = 4 ] || fail "Shift after Left: the clipboard holds '$copied', not 4"
 xdotool key Return
 sleep 0.3

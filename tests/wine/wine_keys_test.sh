@@ -38,7 +38,7 @@ xdotool keydown Shift_L key --delay 0 Left keyup Shift_L
 sleep 0.3
 xdotool key ctrl+c
 sleep 0.3
-copied=$(timeout 5 xclip -o -selection clipboard)
+copied=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$copied" = 4 ] || fail "Shift around Left: the X clipboard holds '$copied', not 4"
 xdotool key Return
 sleep 0.3
@@ -49,6 +49,8 @@ wait_exit $pid "$WINE_EXIT_SECONDS"
 [ "$EXIT_CODE" = 0 ] || fail "tapped Escape: exit code $EXIT_CODE"
 
 # Dvorak: Ctrl+C and Ctrl+V are the keys that the layout marks C and V (the US I and period).
+# Wine gives these keys the scan codes of the US C and V, so this shows that the control
+# characters of WM_CHAR arrive, not that the key's position is passed over.
 wineserver -k 2>/dev/null || true
 wineserver -w
 setxkbmap -layout us -variant dvorak
@@ -65,7 +67,7 @@ xdotool key shift+Home
 sleep 0.2
 xdotool key ctrl+c
 sleep 0.3
-copied=$(timeout 5 xclip -o -selection clipboard)
+copied=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$copied" = 56 ] || fail "Dvorak Ctrl+C: the X clipboard holds '$copied', not 56"
 xdotool key End ctrl+v
 sleep 0.3
