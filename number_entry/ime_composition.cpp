@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <map>
 
 #include "field_style.h"
 
@@ -30,38 +30,68 @@ void DropCandidates() {
   imeComposition.firstCandidate = 0;
   imeComposition.candidateCount = 0;
   imeComposition.selectedCandidate = 0;
-  imeComposition.seenCandidates.clear();
+  imeComposition.seenPages.clear();
 }
 
-// Whether a page belongs to the list seen so far: the same length, the same texts where they
-// meet. Another clause or a new conversion brings another list.
-bool SameList(const platform::ImeEvent& event, int first, int total) {
-  if (!imeComposition.hasCandidates || total != imeComposition.candidateCount) return false;
-  for (int i = 0; i < event.candidateCount; ++i) {
-    auto seen = imeComposition.seenCandidates.find(first + i);
-    if (seen != imeComposition.seenCandidates.end() && seen->second != event.candidates[i])
+// Whether two pages can be parts of one list: the same length, the same texts where they meet,
+// and not the same page at two places. A framework that sends the page before its position
+// (IBus with Mozc) sends one page at a wrong place first: it fits no list, and the page at its
+// right place joins the list seen before it again.
+bool SameList(const ImeComposition::SeenPage& a, const ImeComposition::SeenPage& b) {
+  if (a.total != b.total || (a.texts == b.texts && a.first != b.first)) return false;
+  const int from = std::max(a.first, b.first);
+  const int to = std::min(a.first + static_cast<int>(a.texts.size()),
+                          b.first + static_cast<int>(b.texts.size()));
+  for (int index = from; index < to; ++index) {
+    if (a.texts[static_cast<size_t>(index - a.first)] !=
+        b.texts[static_cast<size_t>(index - b.first)])
       return false;
   }
   return true;
 }
 
+// The list a page belongs to: the latest one that all of whose pages it fits, else a new one.
+int ListOf(const ImeComposition::SeenPage& page) {
+  std::vector<ImeComposition::SeenPage>& seen = imeComposition.seenPages;
+  int newest = 0;
+  for (const auto& other : seen) newest = std::max(newest, other.list + 1);
+  for (auto latest = seen.rbegin(); latest != seen.rend(); ++latest) {
+    bool fits = std::all_of(seen.begin(), seen.end(), [&](const ImeComposition::SeenPage& other) {
+      return other.list != latest->list || SameList(other, page);
+    });
+    if (fits) return latest->list;
+  }
+  return newest;
+}
+
 void TakeCandidates(const platform::ImeEvent& event) {
-  const int first = std::max(0, event.firstCandidate);
-  const int total = std::max(event.totalCandidates, first + event.candidateCount);
-  const int selected = std::clamp(event.selectedCandidate, 0, total - 1);
-  if (!SameList(event, first, total)) DropCandidates();
-  std::map<int, std::string>& seen = imeComposition.seenCandidates;
-  for (int i = 0; i < event.candidateCount; ++i) seen[first + i] = event.candidates[i];
-  // The known texts: the unbroken run of seen rows that holds the page just sent.
-  auto from = seen.find(first);
-  while (from != seen.begin() && std::prev(from)->first == from->first - 1) --from;
-  auto to = seen.find(first + event.candidateCount - 1);
-  while (std::next(to) != seen.end() && std::next(to)->first == to->first + 1) ++to;
+  constexpr size_t kMostPages = 64;  // a bound on what is kept, whatever the framework sends
+  ImeComposition::SeenPage page{
+      .first = std::max(0, event.firstCandidate),
+      .total = 0,
+      .texts = {event.candidates, event.candidates + event.candidateCount},
+      .list = 0};
+  page.total = std::max(event.totalCandidates, page.first + event.candidateCount);
+  page.list = ListOf(page);
+  std::vector<ImeComposition::SeenPage>& seen = imeComposition.seenPages;
+  if (seen.size() >= kMostPages) seen.erase(seen.begin());
+  seen.push_back(page);
+  // The known texts: the unbroken run of rows of the page's list that holds the page.
+  std::map<int, const std::string*> rows;
+  for (const auto& other : seen) {
+    if (other.list != page.list) continue;
+    for (size_t i = 0; i < other.texts.size(); ++i)
+      rows[other.first + static_cast<int>(i)] = &other.texts[i];
+  }
+  int from = page.first;
+  while (from > 0 && rows.count(from - 1)) --from;
+  int to = page.first + event.candidateCount;
+  while (rows.count(to)) ++to;
   imeComposition.candidates.clear();
-  for (auto at = from; at != std::next(to); ++at) imeComposition.candidates.push_back(at->second);
-  imeComposition.firstCandidate = from->first;
-  imeComposition.candidateCount = total;
-  imeComposition.selectedCandidate = selected;
+  for (int index = from; index < to; ++index) imeComposition.candidates.push_back(*rows[index]);
+  imeComposition.firstCandidate = from;
+  imeComposition.candidateCount = page.total;
+  imeComposition.selectedCandidate = std::clamp(event.selectedCandidate, 0, page.total - 1);
   imeComposition.hasCandidates = true;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,15 @@ struct ImeComposition {
   int firstCandidate;                   // index in the whole list of candidates[0]
   int candidateCount;                   // the whole list, known texts or not
   int selectedCandidate;                // index in the whole list
-  // The texts of this list seen so far, by index in the whole list: input methods that send
-  // one page at a time fill candidates with every row sent during the conversion.
-  std::map<int, std::string> seenCandidates;
+  // The pages sent during this conversion, oldest first, each with the list it belongs to:
+  // input methods that send one page at a time fill candidates with every row sent so far.
+  struct SeenPage {
+    int first;
+    int total;
+    std::vector<std::string> texts;
+    int list;
+  };
+  std::vector<SeenPage> seenPages;
   int composing;
   int restorePending;
 };

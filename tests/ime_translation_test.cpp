@@ -472,6 +472,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")},
                      {FromIbusLookupTable(kMozcFirstPage, 8, true, "9/14")}},
                     Joined(Rows(kMozcFirstPage, 5, 9), Rows(kMozcSecondPage, 0, 1))},
+        // As IBus with Mozc sends it: the new page first with the old position (3/14), then
+        // the new position; or the new position first, with the old page.
+        KeepingCase{"IbusPageBeforeItsPosition",
+                    {{FromIbusLookupTable(kMozcFirstPage, 2, true, "3/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "3/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")}},
+                    Joined(Rows(kMozcFirstPage, 5, 9), Rows(kMozcSecondPage, 0, 1))},
+        KeepingCase{"IbusPositionBeforeItsPage",
+                    {{FromIbusLookupTable(kMozcFirstPage, 8, true, "9/14")},
+                     {FromIbusLookupTable(kMozcFirstPage, 8, true, "10/14")},
+                     {FromIbusLookupTable(kMozcSecondPage, 0, true, "10/14")}},
+                    Joined(Rows(kMozcFirstPage, 5, 9), Rows(kMozcSecondPage, 0, 1))},
         KeepingCase{"IbusLastDrawnPage",
                     {{FromIbusLookupTable(kMozcFirstPage, 2, true, "3/14")},
                      {FromIbusLookupTable(kMozcSecondPage, 3, true, "13/14")}},

@@ -20,7 +20,8 @@ struct Composition {
   ImeEvent Event() const;                 // points into this composition
 };
 
-// IBus: attribute ranges count characters.
+// IBus: attribute ranges count characters. Ranges and cursors are kept within the text; a
+// reversed range marks nothing.
 struct IbusAttribute {
   unsigned type = 0;
   unsigned value = 0;
@@ -55,8 +56,10 @@ struct CandidatePage {
 // "2/38", "( 2 / 24 )": the selected candidate's number (from 1) and the list's length.
 bool ParsePagePosition(std::string_view text, int* position, int* total);
 
-// A lookup table: the whole list or only the current page, with the cursor in what was sent.
-// A table whose cursor is hidden offers suggestions while typing, not a choice in conversion.
+// A lookup table: the whole list or only the current page, with the cursor in what was sent
+// (past its end: on the last; below 0: no list). Each character code page 932 cannot hold shows
+// as "?", in candidates as in compositions. A table whose cursor is hidden offers suggestions
+// while typing, not a choice in conversion.
 CandidatePage FromIbusLookupTable(const std::vector<std::string>& utf8Candidates, int cursor,
                                   bool cursorVisible, std::string_view auxiliaryText);
 // The client-side panel: the current page, the cursor on it, the upper aux text. Mozc marks no

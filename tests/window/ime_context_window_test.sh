@@ -72,9 +72,12 @@ sleep 0.3
 if [ "$engine" = anthy ]; then
   # Anthy leaves Page Down to the panel: three more conversions reach the sixth of eleven.
   reading=watashihakou first_clause=32 chars=3 next_page=(space space space) after_page_rows=5
+  selected_row=1
 else
-  # Mozc's Page Down goes from its first page of nine to the tenth of fourteen.
-  reading=watashihanihongodesu first_clause=64 chars=8 next_page=(Next) after_page_rows=1
+  # Mozc's Page Down goes from its first page of nine to the tenth of fourteen: the program's
+  # page of the sixth to the tenth, the rows of Mozc's first page kept.
+  reading=watashihanihongodesu first_clause=64 chars=8 next_page=(Next) after_page_rows=5
+  selected_row=5
 fi
 xdotool type --delay 60 "$reading"
 sleep 0.3
@@ -111,7 +114,7 @@ white=$(count_color converting.png $((clause_end + 10)) 258 200 160 '#FFFFFF')
 [ "$row3" -gt 50 ] && [ "$rows" = 0 ] && [ "$white" -gt 200 ] ||
   fail "selected candidate not on the third row ($rows red above, $row3 on it, $white white)"
 
-# The next page: the selected candidate on the first row of the program's next page of five.
+# The next page: the selected candidate on its row of the program's next page of five.
 for key in "${next_page[@]}"; do
   xdotool key "$key"
   sleep 0.3
@@ -120,8 +123,8 @@ shot paged.png
 frame=$(candidate_frame paged.png)
 height=$((32 * (after_page_rows + 1) + 20))
 [[ "$frame" == *x${height}+${clause_end}+0 ]] || fail "on the next page the candidate box frame is $frame"
-row1=$(count_color paged.png $((clause_end + 10)) 258 200 32 '#FF0000')
-[ "$row1" -gt 50 ] || fail "on the next page the first row is not the selected candidate"
+selected=$(count_color paged.png $((clause_end + 10)) $((258 + 32 * (selected_row - 1))) 200 32 '#FF0000')
+[ "$selected" -gt 50 ] || fail "on the next page row $selected_row is not the selected candidate"
 
 # Enter commits the full-width text, which the number field drops.
 xdotool key Return
