@@ -22,7 +22,8 @@ const char kUsage[] =
     "  Enter                          take the typed number\n"
     "  plus box (bottom row, left)    count one more person who has left\n"
     "  minus box (bottom row, right)  count one fewer\n"
-    "  Escape, or closing the window  quit\n"
+    "  Escape, or closing the window  quit (while a number is being entered, Escape does\n"
+    "                                 nothing: only Enter ends the entry)\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
@@ -41,7 +42,8 @@ const char kUsageJa[] =
     "  Enter                          入力した数を確定\n"
     "  ＋の箱 (下段の左)              退散人数を 1 増やす\n"
     "  －の箱 (下段の右)              退散人数を 1 減らす\n"
-    "  Esc、またはウィンドウを閉じる  終了\n"
+    "  Esc、またはウィンドウを閉じる  終了 (数の入力中は Esc は効かず、Enter でのみ\n"
+    "                                 入力を終えます)\n"
     "\n"
     "オプション:\n"
     "  -h, --help     この説明を表示して終了\n"
@@ -56,6 +58,11 @@ const char* MessagesLocale() {
     if (value != nullptr && value[0] != '\0') return value;
   }
   return "";
+}
+
+bool IsOption(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
+         std::strcmp(arg, "--version") == 0;
 }
 
 bool IsJapanese() {
@@ -76,13 +83,14 @@ int HandleCommandLine(int argc, char** argv) {
   } else if (argc == 2 && std::strcmp(arg, "--version") == 0) {
     std::fputs("tokinura " TOKINURA_VERSION "\n", stdout);
     code = 0;
+  } else if (argc > 2 && IsOption(arg) && IsOption(argv[2])) {
+    // Both are known: naming the second as unknown would mislead.
+    std::fprintf(stderr, "tokinura: options '%s' and '%s' cannot be combined\n", arg, argv[2]);
+    std::fputs("Try 'tokinura --help' for more information.\n", stderr);
+    return 2;
   } else {
     // The first argument that is not a lone option taken above is the one to name.
-    const char* wrong = argv[1];
-    if (argc > 2 && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
-                     std::strcmp(arg, "--version") == 0)) {
-      wrong = argv[2];
-    }
+    const char* wrong = IsOption(arg) ? argv[2] : argv[1];
     if (wrong[0] == '-') {
       std::fprintf(stderr, "tokinura: unknown option '%s'\n", wrong);
     } else {

@@ -57,7 +57,13 @@ expect "unknown short option" 2 '' "unknown option '-x'" -- -- -x
 expect "unknown option, Japanese" 2 '' "unknown option '--versio'" -- LANG=ja_JP.UTF-8 -- --versio
 expect "an argument" 2 '' "unexpected argument 'list.txt'" -- -- list.txt
 expect "help and more" 2 '' "unexpected argument 'extra'" -- -- --help extra
-expect "version and more" 2 '' "unknown option '--help'" -- -- --version --help
+expect "version and help" 2 '' "options '--version' and '--help' cannot be combined" -- -- --version --help
+expect "help and version" 2 '' "options '-h' and '--version' cannot be combined" -- -- -h --version
+expect "help twice" 2 '' "options '--help' and '--help' cannot be combined" -- -- --help --help
+expect "version and more" 2 '' "unknown option '--bogus'" -- -- --version --bogus
+expect "help, Escape in an entry" 0 'Escape does$' '' -- -- --help
+expect "help, only Enter ends an entry" 0 '^ +nothing: only Enter ends the entry\)$' '' -- -- --help
+expect "help, Escape in an entry in Japanese" 0 '数の入力中は Esc は効かず、Enter でのみ$' '' -- LANG=ja_JP.UTF-8 -- --help
 
 # With no argument it does go on to the window: here the missing display ends it with 255.
 code=0

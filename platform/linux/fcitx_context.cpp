@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/framework_connection.h"
 #include "platform/linux/input_method_framework.h"
 
 namespace platform::input_context {
@@ -104,12 +105,6 @@ void OnSignal(GDBusConnection*, const char*, const char*, const char*, const cha
   }
 }
 
-bool Cancelled(GError* error) {
-  bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (error != nullptr) g_error_free(error);
-  return cancelled;
-}
-
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer serial) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
@@ -138,10 +133,7 @@ void OnConnectionClosed(GDBusConnection*, gboolean, GError*, gpointer) {
 void OnCreated(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   GVariant* created = g_dbus_connection_call_finish(connection, result, &error);
-  if (created == nullptr) {
-    if (!Cancelled(error)) host->connected(false);
-    return;
-  }
+  if (StepFailed(created, error, *host)) return;
   const char* objectPath = nullptr;
   g_variant_get(created, "(&o@ay)", &objectPath, nullptr);
   path = objectPath;
@@ -157,10 +149,7 @@ void OnCreated(GObject*, GAsyncResult* result, gpointer) {
 void OnOwned(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   GVariant* owned = g_dbus_connection_call_finish(connection, result, &error);
-  if (owned == nullptr) {
-    if (!Cancelled(error)) host->connected(false);
-    return;
-  }
+  if (StepFailed(owned, error, *host)) return;
   gboolean running = FALSE;
   g_variant_get(owned, "(b)", &running);
   g_variant_unref(owned);
@@ -181,10 +170,7 @@ void OnOwned(GObject*, GAsyncResult* result, gpointer) {
 void OnConnection(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
-  if (made == nullptr) {
-    if (!Cancelled(error)) host->connected(false);
-    return;
-  }
+  if (StepFailed(made, error, *host)) return;
   connection = made;
   // Watched from before the question, so that a daemon leaving in between is seen.
   ownerSubscription = g_dbus_connection_signal_subscribe(
@@ -198,11 +184,7 @@ void OnConnection(GObject*, GAsyncResult* result, gpointer) {
 }
 
 void CloseFcitx() {
-  if (cancellable != nullptr) {
-    g_cancellable_cancel(cancellable);
-    g_object_unref(cancellable);
-  }
-  cancellable = nullptr;
+  DropCancellable(&cancellable);
   if (connection == nullptr) return;
   if (subscription != 0) g_dbus_connection_signal_unsubscribe(connection, subscription);
   if (ownerSubscription != 0) g_dbus_connection_signal_unsubscribe(connection, ownerSubscription);
@@ -224,12 +206,7 @@ bool ConnectFcitx() {
   CloseFcitx();
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (address == nullptr) return false;
-  cancellable = g_cancellable_new();
-  g_dbus_connection_new_for_address(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, OnConnection, nullptr);
+  StartConnection(address, &cancellable, OnConnection);
   g_free(address);
   return true;
 }
@@ -257,19 +234,13 @@ void ProcessFcitxKey(const Key& key, int serial) {
       GINT_TO_POINTER(serial));
 }
 
-// Bounded, so that a flood of messages cannot hold the frame.
-void PumpFcitx() {
-  for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
-  }
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const Framework* tokinura_input_method_framework(
     const FrameworkHost* programHost) {
   static const Framework kFcitx{
-      "Fcitx5",           ConnectFcitx,          CloseFcitx,      SetFcitxFocus, ResetFcitx,
-      SetFcitxCursorRect, ActivateFcitxProperty, ProcessFcitxKey, PumpFcitx,
+      "Fcitx5",           ConnectFcitx,          CloseFcitx,      SetFcitxFocus,  ResetFcitx,
+      SetFcitxCursorRect, ActivateFcitxProperty, ProcessFcitxKey, PumpConnection,
   };
   host = programHost;
   return &kFcitx;

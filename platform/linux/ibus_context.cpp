@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/framework_connection.h"
 #include "platform/linux/input_method_framework.h"
 
 namespace platform::input_context {
@@ -140,12 +141,6 @@ void OnClosed(GDBusConnection*, gboolean, GError*, gpointer) {
   host->disconnected();
 }
 
-bool Cancelled(GError* error) {
-  bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (error != nullptr) g_error_free(error);
-  return cancelled;
-}
-
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer serial) {
   GError* error = nullptr;
   gboolean handled =
@@ -158,10 +153,7 @@ void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer serial) {
 void OnContext(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   IBusInputContext* made = ibus_input_context_new_async_finish(result, &error);
-  if (made == nullptr) {
-    if (!Cancelled(error)) host->connected(false);
-    return;
-  }
+  if (StepFailed(made, error, *host)) return;
   context = made;
   g_signal_connect(context, "commit-text", G_CALLBACK(OnCommit), nullptr);
   g_signal_connect(context, "update-preedit-text", G_CALLBACK(OnUpdatePreedit), nullptr);
@@ -181,10 +173,7 @@ void OnContext(GObject*, GAsyncResult* result, gpointer) {
 void OnCreated(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(connection, result, &error);
-  if (reply == nullptr) {
-    if (!Cancelled(error)) host->connected(false);
-    return;
-  }
+  if (StepFailed(reply, error, *host)) return;
   const char* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
   ibus_input_context_new_async(path, connection, cancellable, OnContext, nullptr);
@@ -194,10 +183,7 @@ void OnCreated(GObject*, GAsyncResult* result, gpointer) {
 void OnConnection(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
-  if (made == nullptr) {
-    if (!Cancelled(error)) host->connected(false);
-    return;
-  }
+  if (StepFailed(made, error, *host)) return;
   connection = made;
   g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), nullptr);
   // No deadline here: the program waits on its own terms, typing through SDL meanwhile.
@@ -208,10 +194,7 @@ void OnConnection(GObject*, GAsyncResult* result, gpointer) {
 }
 
 void CloseIbus() {
-  if (cancellable != nullptr) {
-    g_cancellable_cancel(cancellable);
-    g_object_unref(cancellable);
-  }
+  DropCancellable(&cancellable);
   if (context != nullptr) {
     g_signal_handlers_disconnect_by_data(context, nullptr);
     ibus_proxy_destroy(IBUS_PROXY(context));
@@ -222,7 +205,6 @@ void CloseIbus() {
     g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
     g_object_unref(connection);
   }
-  cancellable = nullptr;
   context = nullptr;
   connection = nullptr;
   preedit = {};
@@ -237,12 +219,7 @@ bool ConnectIbus() {
   // No address: no daemon for this display, and nothing to wait for.
   const char* address = ibus_get_address();
   if (address == nullptr) return false;
-  cancellable = g_cancellable_new();
-  g_dbus_connection_new_for_address(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, OnConnection, nullptr);
+  StartConnection(address, &cancellable, OnConnection);
   return true;
 }
 
@@ -274,12 +251,6 @@ void ProcessIbusKey(const Key& key, int serial) {
                                              cancellable, OnKeyAnswered, GINT_TO_POINTER(serial));
 }
 
-// Bounded, so that a flood of messages cannot hold the frame.
-void PumpIbus() {
-  for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
-  }
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const Framework* tokinura_input_method_framework(
@@ -293,7 +264,7 @@ extern "C" __attribute__((visibility("default"))) const Framework* tokinura_inpu
       SetIbusCursorRect,
       ActivateIbusProperty,
       ProcessIbusKey,
-      PumpIbus,
+      PumpConnection,
   };
   host = programHost;
   return &kIbus;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: scripts/package builds it; lintian, desktop-file-validate and appstreamcli
 # find nothing wrong; it holds what a desktop needs; apt-get installs it; the installed program
-# shows the headless frame under Xvfb and answers --version; a purge leaves nothing of it.
+# shows its first screen as in tests/reference under Xvfb, and the headless frame after a click;
+# it answers --version; a purge leaves nothing of it.
 # Needs root (CI runs as root); elsewhere it is skipped.
 # Usage: package_test.sh SOURCE_DIR VERSION RENDER_REFERENCE
 source "$(dirname "$0")/../window/xvfb_lib.sh"
@@ -88,8 +89,8 @@ wid=$(wait_window $pid)
 xdotool windowfocus --sync "$wid" mousemove 0 0
 sleep 0.3
 screenshot "$wid" start.png
-"$render_reference" start.ppm 0 0 0
-[ "$(differing_pixels start.png start.ppm)" = 0 ] || fail "the installed program's first screen: $(differing_pixels start.png start.ppm) pixels differ"
+differing=$(differing_pixels start.png "$REFERENCES/start.png")
+[ "$differing" = 0 ] || fail "the installed program's first screen: $differing pixels differ from its reference frame"
 click_at "$wid" 230 350
 xdotool mousemove --window "$wid" 600 450
 sleep 0.3

@@ -12,10 +12,7 @@
 framework=$1 engine=$2 probe=$3 program=$4 render_reference=$5 close_window=$6
 source "$(dirname "$0")/xvfb_lib.sh"
 source "$(dirname "$0")/ime_lib.sh"
-require_packages "$framework" "$engine"
-run_as_user "$0" "$@"
-start_session
-prepare_home
+start_ime_session "$framework" "$engine" "$0" "$@"
 
 if [ "$framework" = ibus ]; then
   start_ibus "$engine"
@@ -36,11 +33,7 @@ else
   input_method_off() { fcitx5-remote -c; }
 fi
 
-"$program" &
-pid=$!
-wid=$(wait_window $pid)
-xdotool windowfocus --sync "$wid"
-sleep 0.2
+start_focused "$program"
 press_key "$wid" 2
 sleep 0.5
 wait_log "input method: own input context with" 10 || fail "no own input context"
@@ -48,12 +41,6 @@ if [ "$framework" = fcitx ]; then
   fcitx_input_method_on
   sleep 0.3
 fi
-
-shot() {
-  xdotool mousemove --window "$wid" 600 10
-  sleep 0.4
-  screenshot "$wid" "$1"
-}
 
 # A digit composed and cancelled never reaches the field.
 xdotool type --delay 60 1

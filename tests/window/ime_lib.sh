@@ -34,6 +34,33 @@ run_as_user() {
   exec runuser -u "$user" -- "$@"
 }
 
+# The test's session with a framework and engine, as an ordinary user: skips without their
+# packages, runs the script again as the test user (run_as_user), then starts the X server and
+# session bus with a home of the test's own. Usage: start_ime_session FRAMEWORK ENGINE "$0" "$@"
+start_ime_session() {
+  require_packages "$1" "$2"
+  shift 2
+  run_as_user "$@"
+  start_session
+  prepare_home
+}
+
+# Starts the program and gives its window the focus: pid and wid.
+start_focused() {
+  "$1" &
+  pid=$!
+  wid=$(wait_window $pid)
+  xdotool windowfocus --sync "$wid"
+  sleep 0.2
+}
+
+# A screenshot of the window $wid, with the pointer moved off the field and candidates.
+shot() {
+  xdotool mousemove --window "$wid" 600 10
+  sleep 0.4
+  screenshot "$wid" "$1"
+}
+
 # A home of the test's own, and ends Mozc with the test: mozc_server detaches from the input
 # method, so ours is found by its home.
 prepare_home() {

@@ -14,10 +14,7 @@
 framework=$1 engine=$2 program=$3 render_reference=$4 close_window=$5
 source "$(dirname "$0")/xvfb_lib.sh"
 source "$(dirname "$0")/ime_lib.sh"
-require_packages "$framework" "$engine"
-run_as_user "$0" "$@"
-start_session
-prepare_home
+start_ime_session "$framework" "$engine" "$0" "$@"
 if [ "$framework" = ibus ]; then
   export XMODIFIERS=@im=ibus daemon=ibus-daemon
   start_daemon() { start_ibus "$engine"; DAEMON_PID=$IBUS_PID; }
@@ -29,12 +26,6 @@ else
 fi
 # As a desktop sets it: SDL's own client would use this framework.
 export SDL_IM_MODULE=$framework
-
-shot() {
-  xdotool mousemove --window "$wid" 600 10
-  sleep 0.4
-  screenshot "$wid" "$1"
-}
 
 # Starts the program and waits up to $1 seconds for its window (wid, pid).
 start_program() {
@@ -98,6 +89,19 @@ stopped_start() {
   kill -CONT "$DAEMON_PID"
 }
 
+# Converts watashi through the input method, with its candidates shown, and reads the picture
+# from the screenshot $1.
+convert_watashi() {
+  input_method_on
+  xdotool type --delay 60 watashi
+  xdotool key space
+  sleep 0.3
+  xdotool key space
+  sleep 0.5
+  shot "$1"
+  picture "$1"
+}
+
 # Waits up to 10 s for the program's log to tell of its Nth own input context.
 wait_contexts() {
   for _ in $(seq 200); do
@@ -120,11 +124,7 @@ fi
 start_daemon
 stopped_start
 
-"$program" &
-pid=$!
-wid=$(wait_window $pid)
-xdotool windowfocus --sync "$wid"
-sleep 0.2
+start_focused "$program"
 press_key "$wid" 2
 wait_contexts 1 || fail "no own input context"
 sleep 0.3
@@ -150,14 +150,7 @@ check_teams 12 "with $daemon stopped while composing"
 press_key "$wid" 2
 wait_contexts 2 || fail "no fresh context once $daemon resumed"
 sleep 0.3
-input_method_on
-xdotool type --delay 60 watashi
-xdotool key space
-sleep 0.3
-xdotool key space
-sleep 0.5
-shot converting.png
-picture converting.png
+convert_watashi converting.png
 [ "$composition" -gt 100 ] && [ "$frame" -gt 100 ] ||
   fail "no conversion with candidates ($composition, $frame pixels)"
 kill -9 "$DAEMON_PID"
@@ -180,14 +173,7 @@ start_daemon
 press_key "$wid" 2
 wait_contexts 3 || fail "no own context after $daemon started again"
 sleep 0.3
-input_method_on
-xdotool type --delay 60 watashi
-xdotool key space
-sleep 0.3
-xdotool key space
-sleep 0.5
-shot again.png
-picture again.png
+convert_watashi again.png
 [ "$composition" -gt 100 ] && [ "$frame" -gt 100 ] ||
   fail "after $daemon started again no candidates ($composition, $frame pixels)"
 "$close_window" "$wid"

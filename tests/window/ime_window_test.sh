@@ -42,11 +42,7 @@ last_mirror=$(grep '^composition' probe.txt | tail -n1)
 [[ "$last_mirror" == *" open 0" ]] || fail "the input method stayed open: $last_mirror"
 
 # The number of teams, typed through the input method.
-"$program" &
-pid=$!
-wid=$(wait_window $pid)
-xdotool windowfocus --sync "$wid"
-sleep 0.2
+start_focused "$program"
 press_key "$wid" 2
 sleep 1  # the entry enables the input method, which connects to the window again
 # Anthy may keep the hiragana mode of the probe's session or start in Latin mode again.

@@ -2,9 +2,9 @@
 # What a window manager and the desktop's tools do to the window: its caption read from WM_NAME,
 # a full-screen request that the program takes back, and a window killed by the desktop, which
 # ends the program with -1.
-# Usage: window_manager_window_test.sh TOKINURA REQUEST_WM_STATE
+# Usage: window_manager_window_test.sh TOKINURA WINDOW_MESSAGE
 source "$(dirname "$0")/xvfb_lib.sh"
-program=$1 request_wm_state=$2
+program=$1 window_message=$2
 start_session
 start_window_manager
 
@@ -18,7 +18,7 @@ name=$(LC_ALL=C.UTF-8 xprop -id "$wid" WM_NAME)
 # Full screen asked for by the desktop: the window stays framed at 640 by 480.
 frame=$(frame_of "$wid")
 before=$(window_geometry "$frame")
-"$request_wm_state" "$wid" add _NET_WM_STATE_FULLSCREEN
+"$window_message" "$wid" add _NET_WM_STATE_FULLSCREEN
 sleep 0.5
 xprop -id "$wid" _NET_WM_STATE | grep -q FULLSCREEN && fail "the window stayed full-screen"
 [ "$(window_geometry "$frame")" = "$before" ] ||
