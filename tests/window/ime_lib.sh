@@ -74,7 +74,7 @@ prepare_home() {
 stop_mozc() {
   for dir in /proc/[0-9]*; do
     [ "$(cat "$dir/comm" 2>/dev/null)" = mozc_server ] || continue
-    if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "HOME=$HOME"; then kill "${dir#/proc/}" 2>/dev/null || true; fi
+    if { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qx "HOME=$HOME"; then kill "${dir#/proc/}" 2>/dev/null || true; fi
   done
   true
 }

@@ -49,14 +49,18 @@ sleep 0.2
 xdotool keydown Shift_L key --delay 0 Left keyup Shift_L
 sleep 0.2
 xdotool key ctrl+c
-sleep 0.2
-copied=$(timeout 5 xclip -o -selection clipboard || true)
+copied=""
+for _ in $(seq 30); do  # a loaded machine may take a while to answer for the clipboard
+  sleep 0.1
+  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+  [ -n "$copied" ] && break
+done
 [ "$copied" = 4 ] || fail "Shift around Left: the clipboard holds '$copied', not 4"
 xdotool key --delay 0 Left keydown Shift_L
 sleep 0.2
 xdotool keyup Shift_L
 xdotool key ctrl+c
-sleep 0.2
+sleep 0.5
 copied=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$copied" = 4 ] || fail "Shift after Left: the clipboard holds '$copied', not 4"
 xdotool key Return

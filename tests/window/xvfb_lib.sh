@@ -1,5 +1,8 @@
 # Helpers for tests of the real window on a virtual X server. Source it; it sets DISPLAY.
 set -euo pipefail
+# A command that ends the test by failing names itself, so no failure goes without a reason.
+set -E
+trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 # The reference frames of the screen's states (scripts/update-references writes them).
 REFERENCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../reference" && pwd)
