@@ -17,9 +17,11 @@ tap() {
 wine "$program" &
 pid=$!
 wid=$(wait_wine_window)
+find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
 expect_screen start 0 0 0
-xdotool mousemove --window "$wid" 600 450 click 1
+pointer_to 600 450
+xdotool click 1
 sleep 0.3
 
 # After a click, A, K and Space tapped together open the total; a tapped 2 the teams.
@@ -57,8 +59,10 @@ setxkbmap -layout us -variant dvorak
 wine "$program" &
 pid=$!
 wid=$(wait_wine_window)
+find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
-xdotool mousemove --window "$wid" 600 450 click 1
+pointer_to 600 450
+xdotool click 1
 sleep 0.3
 hold_keys a k space
 xdotool type --delay 60 56

@@ -66,6 +66,7 @@ cd "$folder"
 wine 'C:\tokinura\tokinura.exe' --help 'C:\tokinura\LICENSE.txt' &
 pid=$!
 wid=$(wait_wine_window)
+find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
 expect_screen start 0 0 0
 hold_keys a k space
@@ -74,9 +75,11 @@ expect_screen total 137 0 0
 hold_keys 2
 type_and_enter 4
 expect_screen teams 137 4 0
-xdotool mousemove --window "$wid" 230 350 click --repeat 3 --delay 150 1
+pointer_to 230 350
+xdotool click --repeat 3 --delay 150 1
 expect_screen three_left 137 4 3
-xdotool mousemove --window "$wid" 400 350 click 1
+pointer_to 400 350
+xdotool click 1
 expect_screen two_left 137 4 2
 hold_keys Escape
 wait_exit $pid "$WINE_EXIT_SECONDS"
