@@ -6,33 +6,10 @@ source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2 close_window=$3
 start_session
 
-# Compares the window with the reference frame of the state of that name where there is one,
-# else with the headless frame of the values; $5 is how many pixels may differ.
-expect_screen() {
-  local name=$1 total=$2 teams=$3 left=$4 differing=${5:-0}
-  xdotool mousemove --window "$wid" 600 450
-  sleep 0.3
-  screenshot "$wid" "$name.png"
-  local reference=$REFERENCES/$name.png
-  if [ ! -f "$reference" ]; then
-    reference=$name.ppm
-    "$render_reference" "$reference" "$total" "$teams" "$left"
-  fi
-  local found
-  found=$(differing_pixels "$name.png" "$reference")
-  [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
-}
-
 hold_keys() {
   xdotool windowfocus --sync "$wid" keydown "$@"
   sleep 0.1
   xdotool keyup "$@"
-  sleep 0.2
-}
-
-type_and_enter() {
-  xdotool type --delay 40 "$1"
-  xdotool key Return
   sleep 0.2
 }
 

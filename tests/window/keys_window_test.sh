@@ -6,25 +6,8 @@ source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2 probe=$3 close_window=$4
 start_session
 
-expect_screen() {
-  local name=$1 total=$2 teams=$3 left=$4
-  xdotool mousemove --window "$wid" 600 450
-  sleep 0.3
-  screenshot "$wid" "$name.png"
-  "$render_reference" "$name.ppm" "$total" "$teams" "$left"
-  local found
-  found=$(differing_pixels "$name.png" "$name.ppm")
-  [ "$found" = 0 ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
-}
-
 tap() {
   xdotool key --delay 0 "$@"
-  sleep 0.3
-}
-
-type_and_enter() {
-  xdotool type --delay 40 "$1"
-  xdotool key Return
   sleep 0.3
 }
 

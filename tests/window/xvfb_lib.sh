@@ -127,3 +127,28 @@ window_geometry() {
 frame_of() {
   xwininfo -id "$1" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'
 }
+
+# Compares the window $wid with the reference frame of the state of that name where there is
+# one, else with the headless frame of the values ($render_reference draws it); $5 is how many
+# pixels may differ.
+expect_screen() {
+  local name=$1 total=$2 teams=$3 left=$4 differing=${5:-0}
+  xdotool mousemove --window "$wid" 600 450
+  sleep 0.3
+  screenshot "$wid" "$name.png"
+  local reference=$REFERENCES/$name.png
+  if [ ! -f "$reference" ]; then
+    reference=$name.ppm
+    "$render_reference" "$reference" "$total" "$teams" "$left"
+  fi
+  local found
+  found=$(differing_pixels "$name.png" "$reference")
+  [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
+}
+
+# Types into the open entry and ends it with Enter.
+type_and_enter() {
+  xdotool type --delay 40 "$1"
+  xdotool key Return
+  sleep 0.3
+}
