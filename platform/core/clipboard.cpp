@@ -18,12 +18,6 @@ bool ReadClipboard(std::string* text) {
   return true;
 }
 
-size_t Utf8SequenceEnd(const std::string& utf8, size_t start) {
-  size_t end = start + 1;
-  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-  return end;
-}
-
 }  // namespace
 
 int ClipboardTextSize() {
@@ -47,7 +41,7 @@ int GetClipboardText(char* destination, int size) {
     bool whole = utf8.size() < limit;
     bool full = false;
     while (converted < utf8.size() && !full) {
-      size_t end = Utf8SequenceEnd(utf8, converted);
+      size_t end = Utf8PrefixLength(utf8, converted + 1);  // one whole character
       std::string character =
           Utf8ToCp932(std::string_view(utf8).substr(converted, end - converted));
       full = text.size() + character.size() > room;

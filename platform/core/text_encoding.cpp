@@ -22,8 +22,7 @@ size_t Utf8PrefixLength(std::string_view utf8, size_t limit) {
 void Cp932Text::Append(std::string_view utf8) {
   int base = utf8Offsets.back();
   for (size_t i = 0; i < utf8.size();) {
-    size_t next = i + 1;
-    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    size_t next = Utf8PrefixLength(utf8, i + 1);  // one whole character
     std::string character = Utf8ToCp932(utf8.substr(i, next - i));
     text += character.empty() || character.find('\0') != std::string::npos ? "?" : character;
     offsets.push_back(static_cast<int>(text.size()));
