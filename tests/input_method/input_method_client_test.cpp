@@ -1,0 +1,221 @@
+// The program's input context client driven headless through a scripted framework module
+// (fake_framework_module.cpp, loaded as tokinura-fcitx.so from beside this test): the order in
+// which keys and reports reach the program, when a framework counts as stalled, what is closed
+// when the client moves on, and which modules the loader refuses.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/input_dispatch.h"
+#include "platform/linux/input_method/input_context.h"
+#include "platform/linux/input_method/module_loader.h"
+#include "tests/headless_fixture.h"
+#include "tests/input_method/fake_framework.h"
+
+namespace ic = platform::input_context;
+
+namespace {
+
+std::vector<std::string> received;  // the keys and characters that reached the program, in order
+
+std::string ProgramFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+constexpr unsigned kBackSpaceKeysym = 0xff08;
+constexpr unsigned kBackSpaceKeycode = 22;
+constexpr unsigned kXKeycode = 53;
+
+class InputMethodClientTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    // The desktop names Fcitx; no IBus daemon is listed for this display.
+    setenv("XMODIFIERS", "@im=fcitx", 1);
+    unsetenv("IBUS_ADDRESS");
+    unsetenv("DISPLAY");
+    received.clear();
+    platform::SetWindowHooks({
+        .keyDown = [](int key, int) { received.push_back("down " + std::to_string(key)); },
+        .character = [](int code, int) { received.push_back("char " + std::to_string(code)); },
+    });
+    StartPlatform();
+    ASSERT_TRUE(ic::Connect());
+    void* module = dlopen((ProgramFolder() + "/tokinura-fcitx.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr) << "the scripted module was not the one loaded";
+    auto find = reinterpret_cast<FakeFramework* (*)()>(dlsym(module, "fake_framework"));
+    ASSERT_NE(find, nullptr);
+    fake = find();
+    dlclose(module);
+  }
+
+  void TearDown() override {
+    ic::Close();
+    FakeFramework fresh;
+    fresh.host = fake->host;
+    *fake = std::move(fresh);
+    HeadlessTest::TearDown();
+  }
+
+  // The fake answers the attempt made in SetUp, and the window has the focus.
+  void MakeReady() {
+    fake->script.push_back([](const ic::FrameworkHost& host) { host.connected(true); });
+    ic::Pump();
+    ASSERT_TRUE(ic::Ready());
+    ic::SetFocus(true);
+  }
+
+  // A key as the window sends it: to the context, with SDL's event for it held.
+  int Send(unsigned keysym, unsigned keycode, int scanCode, const std::string& text) {
+    ic::SendKey({.keysym = keysym, .keycode = keycode}, text);
+    platform::InputEvent event{.kind = platform::InputEvent::kKeyDown, .key = scanCode};
+    EXPECT_TRUE(ic::HoldForLastKey(event));
+    return fake->keySerials.empty() ? 0 : fake->keySerials.back();
+  }
+
+  FakeFramework* fake = nullptr;
+};
+
+TEST_F(InputMethodClientTest, CommitsAndAnsweredKeysReachTheProgramInTheOrderTyped) {
+  MakeReady();
+  received.clear();
+  // Backspace, left to the program, then x, which the engine takes and commits.
+  int backspace = Send(kBackSpaceKeysym, kBackSpaceKeycode, platform::key::kBackspace, "");
+  int x = Send('x', kXKeycode, platform::key::kX, "x");
+  fake->script.push_back([backspace, x](const ic::FrameworkHost& host) {
+    host.keyAnswered(backspace, false);
+    host.commit("x");
+    host.keyAnswered(x, true);
+  });
+  ic::Pump();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.front(), "down 8") << "the Backspace typed first must act first";
+  EXPECT_EQ(received.back(), "char 120");
+  EXPECT_EQ(std::count(received.begin(), received.end(), "char 120"), 1);
+}
+
+TEST_F(InputMethodClientTest, AFrameworkWorkingThroughABacklogIsNotTakenForStalled) {
+  MakeReady();
+  std::vector<int> keys;
+  for (int i = 0; i < 3; ++i) keys.push_back(Send('a', 38, platform::key::kA, "a"));
+  // It answers a key now and then, but the last keys wait longer than the deadline since they
+  // were sent.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  fake->script.push_back(
+      [&keys](const ic::FrameworkHost& host) { host.keyAnswered(keys[0], true); });
+  ic::Pump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ic::Pump();
+  EXPECT_TRUE(ic::Ready()) << "a framework that answered 1.5 s ago is alive";
+  EXPECT_EQ(fake->closes, 0);
+  fake->script.push_back([&keys](const ic::FrameworkHost& host) {
+    host.keyAnswered(keys[1], true);
+    host.keyAnswered(keys[2], true);
+  });
+  ic::Pump();
+  EXPECT_TRUE(ic::Ready());
+}
+
+TEST_F(InputMethodClientTest, AfterAStallTheFreshContextGetsTheInputMethodTheUserHad) {
+  MakeReady();
+  fake->script.push_back([](const ic::FrameworkHost& host) { host.fcitxInputMethod("mozc"); });
+  ic::Pump();
+  received.clear();
+  Send('a', 38, platform::key::kA, "a");
+  // Nothing more is heard: the context is abandoned, the key types as without an input method.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  ic::Pump();
+  EXPECT_EQ(fake->closes, 1);
+  EXPECT_EQ(fake->connects, 2) << "a fresh context is asked for";
+  EXPECT_NE(std::find(received.begin(), received.end(), "char 97"), received.end());
+  fake->calls.clear();
+  fake->script.push_back([](const ic::FrameworkHost& host) { host.connected(true); });
+  ic::Pump();
+  ASSERT_TRUE(ic::Ready());
+  EXPECT_EQ(fake->restored, std::vector<std::string>{"mozc"});
+  // Given before the focus: the framework switches the context that has it.
+  EXPECT_EQ(fake->calls, (std::vector<std::string>{"restore mozc", "focus-in"}));
+}
+
+TEST_F(InputMethodClientTest, AnAttemptThatFindsNoContextIsClosedWhenTheClientMovesOn) {
+  fake->script.push_back([](const ic::FrameworkHost& host) { host.connected(false); });
+  ic::Pump();
+  EXPECT_FALSE(ic::Ready());
+  EXPECT_EQ(fake->closes, 1) << "its connection, subscriptions and handlers must go";
+  EXPECT_FALSE(fake->open);
+  // Whatever that framework does later, the client no longer listens for it.
+  EXPECT_STREQ(ic::FrameworkName(), "");
+}
+
+TEST_F(InputMethodClientTest, AKeyAnsweredAfterItsContextWasAbandonedTypesOnce) {
+  MakeReady();
+  received.clear();
+  int key = Send('a', 38, platform::key::kA, "a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  ic::Pump();  // abandoned: the key types as without an input method
+  ASSERT_FALSE(ic::Ready());
+  EXPECT_EQ(std::count(received.begin(), received.end(), "char 97"), 1);
+  // A module that answered anyway would be heard by a fresh attempt's queue: nothing happens.
+  fake->script.push_back([key](const ic::FrameworkHost& host) {
+    host.connected(true);
+    host.keyAnswered(key, false);
+  });
+  ic::Pump();
+  EXPECT_EQ(std::count(received.begin(), received.end(), "char 97"), 1);
+}
+
+// The loader's folders, each with a tokinura-fcitx.so of its kind.
+class ModuleLoaderTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    StartPlatform();
+  }
+  static ic::FrameworkHost ProgramHost() {
+    ic::FrameworkHost host{};
+    host.version = ic::kFrameworkInterfaceVersion;
+    host.size = sizeof host;
+    return host;
+  }
+  const ic::FrameworkHost host = ProgramHost();
+};
+
+TEST_F(ModuleLoaderTest, AModuleOfAnotherVersionIsRefusedAndNamed) {
+  std::string stale = ProgramFolder() + "/stale";
+  EXPECT_EQ(ic::LoadFrameworkModule("fcitx", host, {stale}), nullptr);
+  std::string log = LogText();
+  EXPECT_NE(log.find(stale + "/tokinura-fcitx.so not used"), std::string::npos) << log;
+  EXPECT_NE(log.find("another version"), std::string::npos) << log;
+}
+
+TEST_F(ModuleLoaderTest, EveryFolderTriedIsLoggedWithItsOwnReason) {
+  std::string broken = std::filesystem::current_path().string() + "/broken";
+  std::filesystem::create_directory(broken);
+  std::ofstream(broken + "/tokinura-fcitx.so") << "not a library\n";
+  std::string noEntry = ProgramFolder() + "/no_entry";
+  std::string missing = std::filesystem::current_path().string() + "/missing";
+  EXPECT_EQ(ic::LoadFrameworkModule("fcitx", host, {broken, noEntry, missing}), nullptr);
+  std::string log = LogText();
+  for (const std::string& expected :
+       {broken + "/tokinura-fcitx.so not used: " + broken + "/tokinura-fcitx.so: ",
+        noEntry + "/tokinura-fcitx.so not used: it has no tokinura_input_method_framework",
+        missing + "/tokinura-fcitx.so not used: " + missing +
+            "/tokinura-fcitx.so: cannot open shared object file: No such file or directory"})
+    EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+}
+
+TEST_F(ModuleLoaderTest, TheModuleBesideTheProgramIsTakenFirst) {
+  const ic::Framework* framework =
+      ic::LoadFrameworkModule("fcitx", host, {ProgramFolder(), ProgramFolder() + "/stale"});
+  ASSERT_NE(framework, nullptr);
+  EXPECT_STREQ(framework->name, "Fake");
+}
+
+}  // namespace
