@@ -5,7 +5,8 @@
 #   on SDL's own input method support (TOKINURA_IM=sdl), and the own context is taken up once
 #   the daemon resumes;
 # - a daemon stopped while composing: the digits typed meanwhile reach the field once, and after
-#   it resumes no composition holds them;
+#   it resumes no composition holds them, and the fresh context composes with the input method
+#   on as it was;
 # - a daemon killed during a conversion takes its composition, candidates and mode name off the
 #   screen; digits then type through SDL's text input, and no second Fcitx5 is started;
 # - a daemon started again is used from the next entry: candidates show again.
@@ -146,10 +147,20 @@ picture resumed.png
   fail "after $daemon resumed a composition holds the keys ($composition, $frame pixels)"
 check_teams 12 "with $daemon stopped while composing"
 
-# The daemon is killed during a conversion.
+# The fresh context made once the daemon resumed has the input method as it was: on, composing
+# without being switched on again.
 press_key "$wid" 2
 wait_contexts 2 || fail "no fresh context once $daemon resumed"
 sleep 0.3
+xdotool type --delay 60 nihon
+sleep 0.3
+shot fresh.png
+picture fresh.png
+[ "$composition" -gt 1000 ] || fail "the fresh context after the stall came back with the input method off"
+xdotool key --delay 60 BackSpace BackSpace BackSpace
+sleep 0.3
+
+# The daemon is killed during a conversion.
 convert_watashi converting.png
 [ "$composition" -gt 100 ] && [ "$frame" -gt 100 ] ||
   fail "no conversion with candidates ($composition, $frame pixels)"

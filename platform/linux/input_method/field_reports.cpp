@@ -55,6 +55,7 @@ void InputMethodOnAgain() {
 }
 
 void ContextGone() {
+  // The composition's end first: it drops the candidates in the program's view too.
   if (CurrentSession().composing) Composition({});
   Candidates({});
   if (inputMethodOn) {

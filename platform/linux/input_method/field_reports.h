@@ -10,6 +10,9 @@
 namespace platform::input_context::field_reports {
 
 void Composition(const ime::Composition& composition);
+// A candidate page goes after the composition it belongs to: the end of a composition drops
+// the program's candidates, so a page reported before it would be lost. The page shown is
+// forgotten with the composition, so that the same page reported again afterwards shows.
 void Candidates(const ime::CandidatePage& page);
 void Mode(const ime::InputMode& mode);
 void Commit(const std::string& utf8);
