@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/log_file.h"
+#include "platform/core/message_language.h"
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
 
@@ -12,20 +13,42 @@ namespace platform {
 namespace {
 
 bool logging = false;
+bool failureReported = false;  // a write that fails is said once a run, not at every line
 std::chrono::steady_clock::time_point logStart;
+
+// Why a Log.txt was not used, in the user's language.
+std::string PassedOverMessage(const log_file::Problem& problem, bool japanese) {
+  if (problem.notOwnFile)
+    return japanese
+               ? problem.path + " はこのプログラムが書いたファイルではないので、そのままにします"
+               : problem.path + " was not written by this program: it is left as it is";
+  return japanese ? problem.path + " を新しく作れません (" + problem.why + ")"
+                  : problem.path + " cannot be made anew (" + problem.why + ")";
+}
+
+void Say(const std::string& message) {
+  std::fprintf(stderr, "tokinura: %s\n", message.c_str());
+}
 
 }  // namespace
 
 int StartLog() {
   StopLog();
   logStart = std::chrono::steady_clock::now();
-  std::string why;
-  logging = log_file::Recreate(&why);
-  if (!logging) {
-    std::fprintf(stderr,
-                 "tokinura: Log.txt cannot be written in the working folder (%s); "
-                 "no log is kept\n",
-                 why.c_str());
+  failureReported = false;
+  log_file::Place place = log_file::Recreate();
+  logging = !place.path.empty();
+  if (!place.passedOver.empty()) {
+    bool japanese = JapaneseMessages();
+    for (const log_file::Problem& problem : place.passedOver) {
+      Say(PassedOverMessage(problem, japanese));
+      LogUtf8(PassedOverMessage(problem, false));
+    }
+    if (logging)
+      Say(japanese ? "ログは " + place.path + " に書き出します"
+                   : "the log is written to " + place.path);
+    else
+      Say(japanese ? "ログは残しません" : "no log is kept");
   }
   return logging ? 0 : -1;
 }
@@ -43,7 +66,22 @@ void LogUtf8(std::string_view text) {
   std::string line = std::to_string(ms.count()) + ":";
   line += text;
   line += "\r\n";
-  log_file::Append(line);
+  log_file::Problem problem;
+  if (log_file::Append(line, &problem) || failureReported) return;
+  failureReported = true;
+  bool japanese = JapaneseMessages();
+  if (problem.notOwnFile)
+    Say(japanese ? problem.path +
+                       " はこのプログラムが書いたものではないファイルに置き換えられました。"
+                       "これ以降の行は書き込みません"
+                 : problem.path +
+                       " was replaced by a file this program did not write; no more lines go "
+                       "into it");
+  else
+    Say(japanese ? "ログ " + problem.path + " に書き込めません (" + problem.why +
+                       ")。これ以降の行は失われることがあります"
+                 : "the log cannot be written to " + problem.path + " (" + problem.why +
+                       "); later lines may be lost");
 }
 
 int Log(const char* text) {
