@@ -1,11 +1,10 @@
 #include "platform/core/log.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "platform/core/log_file.h"
-#include "platform/core/message_language.h"
+#include "platform/core/notice.h"
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
 
@@ -26,10 +25,6 @@ std::string PassedOverMessage(const log_file::Problem& problem, bool japanese) {
                   : problem.path + " cannot be made anew (" + problem.why + ")";
 }
 
-void Say(const std::string& message) {
-  std::fprintf(stderr, "tokinura: %s\n", message.c_str());
-}
-
 }  // namespace
 
 int StartLog() {
@@ -39,16 +34,14 @@ int StartLog() {
   log_file::Place place = log_file::Recreate();
   logging = !place.path.empty();
   if (!place.passedOver.empty()) {
-    bool japanese = JapaneseMessages();
     for (const log_file::Problem& problem : place.passedOver) {
-      Say(PassedOverMessage(problem, japanese));
+      Notice(PassedOverMessage(problem, false), PassedOverMessage(problem, true));
       LogUtf8(PassedOverMessage(problem, false));
     }
     if (logging)
-      Say(japanese ? "ログは " + place.path + " に書き出します"
-                   : "the log is written to " + place.path);
+      Notice("the log is written to " + place.path, "ログは " + place.path + " に書き出します");
     else
-      Say(japanese ? "ログは残しません" : "no log is kept");
+      Notice("no log is kept", "ログは残しません");
   }
   return logging ? 0 : -1;
 }
@@ -69,19 +62,18 @@ void LogUtf8(std::string_view text) {
   log_file::Problem problem;
   if (log_file::Append(line, &problem) || failureReported) return;
   failureReported = true;
-  bool japanese = JapaneseMessages();
   if (problem.notOwnFile)
-    Say(japanese ? problem.path +
-                       " はこのプログラムが書いたものではないファイルに置き換えられました。"
-                       "これ以降の行は書き込みません"
-                 : problem.path +
-                       " was replaced by a file this program did not write; no more lines go "
-                       "into it");
+    Notice(problem.path +
+               " was replaced by a file this program did not write; no more lines go "
+               "into it",
+           problem.path +
+               " はこのプログラムが書いたものではないファイルに置き換えられました。"
+               "これ以降の行は書き込みません");
   else
-    Say(japanese ? "ログ " + problem.path + " に書き込めません (" + problem.why +
-                       ")。これ以降の行は失われることがあります"
-                 : "the log cannot be written to " + problem.path + " (" + problem.why +
-                       "); later lines may be lost");
+    Notice("the log cannot be written to " + problem.path + " (" + problem.why +
+               "); later lines may be lost",
+           "ログ " + problem.path + " に書き込めません (" + problem.why +
+               ")。これ以降の行は失われることがあります");
 }
 
 int Log(const char* text) {

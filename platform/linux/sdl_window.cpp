@@ -14,7 +14,9 @@
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
+#include "platform/core/notice.h"
 #include "platform/core/session.h"
+#include "platform/linux/display_name.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
 #include "platform/linux/single_instance.h"
@@ -143,16 +145,20 @@ int WindowScale() {
 
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
-  int locked = AcquireSingleInstance(titleUtf8, &reason);
+  const std::string displayName = DisplayName();
+  int locked = AcquireSingleInstance(titleUtf8, displayName, &reason);
   LogUtf8(reason);
-  if (locked != 0) return -1;
   // The lock's folder depends on the environment, which launchers set differently; every copy
   // for this user on the display meets the display's claim.
-  x11::EndOnLostConnection();
-  int claimed =
-      x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
-  LogUtf8(reason);
-  if (claimed != 0) return -1;
+  if (locked == 0) {
+    x11::EndOnLostConnection();
+    locked = x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
+    LogUtf8(reason);
+  }
+  if (locked != 0) {
+    NoticeAnotherCopyRuns(displayName);
+    return -1;
+  }
   // The software frame goes straight to the X server; no GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");

@@ -50,9 +50,10 @@ int OpenLockFile(int folder, const std::string& name) {
 
 }  // namespace
 
-int AcquireSingleInstance(const std::string& nameUtf8, std::string* reason) {
+int AcquireSingleInstance(const std::string& nameUtf8, const std::string& display,
+                          std::string* reason) {
   ReleaseSingleInstance();
-  std::string name = nameUtf8 + ".lock";
+  std::string name = nameUtf8 + (display.empty() ? "" : "@" + display) + ".lock";
   for (char& c : name) {
     if (c == '/') c = '_';
   }
@@ -67,7 +68,8 @@ int AcquireSingleInstance(const std::string& nameUtf8, std::string* reason) {
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
-      *reason = "another copy of the program is running (" + path + "/" + name + " is locked)";
+      *reason = "another copy of the program is running on this display (" + path + "/" + name +
+                " is locked)";
       return -1;
     }
     lockFd = fd;
