@@ -37,7 +37,9 @@ std::string Why(DWORD error) {
   }
   while (!text.empty() && text.back() == L' ') text.pop_back();
   std::string number = "error " + std::to_string(error);
-  return text.empty() ? number : Utf8(text) + " (" + number + ")";
+  // Not every system has words for a folder in the file's place.
+  if (text.empty() && error == kIsFolder) return number + ": a folder has this name";
+  return text.empty() ? number : number + ": " + Utf8(text);
 }
 
 // A reparse point (a link) in the file's place is opened itself, never followed.
