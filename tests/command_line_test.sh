@@ -75,6 +75,18 @@ expect "help, Escape in an entry in Japanese" 0 '数の入力中は Esc は効�
 code=0
 env -u WAYLAND_DISPLAY DISPLAY=:9999 timeout 10 "$program" >/dev/null 2>&1 || code=$?
 if [ "$code" != 255 ]; then echo "FAIL: with no argument the exit code was $code" >&2; failures=$((failures + 1)); fi
+# The missing display is said on the standard error, in Japanese under a Japanese locale.
+for locale in C.UTF-8 ja_JP.UTF-8; do
+  said='no display: SDL cannot start video: '
+  [ $locale = C.UTF-8 ] || said='ディスプレイがありません。SDL の映像を開始できません: '
+  env -u LC_ALL -u LC_MESSAGES -u WAYLAND_DISPLAY LANG=$locale DISPLAY=:9999 timeout 10 "$program" \
+    >/dev/null 2>err.txt || true
+  if ! grep -q "^tokinura: $said" err.txt; then
+    echo "FAIL: with no display under $locale the standard error says: $(cat err.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  rm -f Log.txt err.txt
+done
 
 # A full standard output is a failure, not a silent 0.
 if [ -w /dev/full ]; then
