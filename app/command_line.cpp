@@ -29,7 +29,10 @@ const char kUsage[] =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "The program writes a diagnostic Log.txt into its working directory.\n";
+    "The program writes a diagnostic Log.txt into its working directory. Started in\n"
+    "the home folder, or where a Log.txt there is not the program's own (which it\n"
+    "never removes or overwrites), it writes it into $XDG_STATE_HOME/tokinura/ (by\n"
+    "default ~/.local/state/tokinura/) instead, and says so on the standard error.\n";
 
 const char kUsageJa[] =
     "使い方: tokinura [--help | --version]\n"
@@ -49,7 +52,10 @@ const char kUsageJa[] =
     "  -h, --help     この説明を表示して終了\n"
     "      --version  バージョンを表示して終了\n"
     "\n"
-    "作業フォルダーに診断用の Log.txt を書き出します。\n";
+    "作業フォルダーに診断用の Log.txt を書き出します。ホームフォルダーで起動したとき、\n"
+    "または作業フォルダーの Log.txt がこのプログラムのものでないとき (それを消したり\n"
+    "上書きしたりはしません) は、代わりに $XDG_STATE_HOME/tokinura/ (既定では\n"
+    "~/.local/state/tokinura/) に書き出し、そのことを標準エラー出力に表示します。\n";
 
 // The locale that messages follow, by the usual precedence; empty for the default.
 const char* MessagesLocale() {
@@ -71,6 +77,11 @@ bool IsJapanese() {
          (locale[2] == '\0' || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
 }
 
+const char* TryHelp() {
+  return IsJapanese() ? "詳しくは 'tokinura --help' を見てください。\n"
+                      : "Try 'tokinura --help' for more information.\n";
+}
+
 }  // namespace
 
 int HandleCommandLine(int argc, char** argv) {
@@ -85,18 +96,27 @@ int HandleCommandLine(int argc, char** argv) {
     code = 0;
   } else if (argc > 2 && IsOption(arg) && IsOption(argv[2])) {
     // Both are known: naming the second as unknown would mislead.
-    std::fprintf(stderr, "tokinura: options '%s' and '%s' cannot be combined\n", arg, argv[2]);
-    std::fputs("Try 'tokinura --help' for more information.\n", stderr);
+    std::fprintf(stderr,
+                 IsJapanese() ? "tokinura: オプション '%s' と '%s' は一緒に使えません\n"
+                              : "tokinura: options '%s' and '%s' cannot be combined\n",
+                 arg, argv[2]);
+    std::fputs(TryHelp(), stderr);
     return 2;
   } else {
     // The first argument that is not a lone option taken above is the one to name.
     const char* wrong = IsOption(arg) ? argv[2] : argv[1];
     if (wrong[0] == '-') {
-      std::fprintf(stderr, "tokinura: unknown option '%s'\n", wrong);
+      std::fprintf(stderr,
+                   IsJapanese() ? "tokinura: '%s' というオプションはありません\n"
+                                : "tokinura: unknown option '%s'\n",
+                   wrong);
     } else {
-      std::fprintf(stderr, "tokinura: unexpected argument '%s'\n", wrong);
+      std::fprintf(stderr,
+                   IsJapanese() ? "tokinura: 引数 '%s' は受け付けません\n"
+                                : "tokinura: unexpected argument '%s'\n",
+                   wrong);
     }
-    std::fputs("Try 'tokinura --help' for more information.\n", stderr);
+    std::fputs(TryHelp(), stderr);
     return 2;
   }
   // A closed or full standard output is a failure, not a silent success.

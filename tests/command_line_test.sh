@@ -54,7 +54,13 @@ expect "help, LC_ALL over LANG" 0 "$english_keys" '' -- LANG=ja_JP.UTF-8 LC_ALL=
 expect "help, not Japanese" 0 "$english_keys" '' -- LANG=jam_JM -- --help
 expect "unknown option" 2 '' "unknown option '--bogus'" -- -- --bogus
 expect "unknown short option" 2 '' "unknown option '-x'" -- -- -x
-expect "unknown option, Japanese" 2 '' "unknown option '--versio'" -- LANG=ja_JP.UTF-8 -- --versio
+expect "unknown option, Japanese" 2 '' "^tokinura: '--versio' というオプションはありません\$" -- LANG=ja_JP.UTF-8 -- --versio
+expect "unknown option, Japanese, the hint" 2 '' "^詳しくは 'tokinura --help' を見てください。\$" -- LC_MESSAGES=ja_JP.UTF-8 -- -x
+expect "an argument, Japanese" 2 '' "^tokinura: 引数 'list.txt' は受け付けません\$" -- LC_ALL=ja_JP.UTF-8 -- list.txt
+expect "help and version, Japanese" 2 '' "^tokinura: オプション '-h' と '--version' は一緒に使えません\$" -- LANG=ja -- -h --version
+expect "unknown option, LC_ALL over LANG" 2 '' "^tokinura: unknown option '-x'\$" -- LANG=ja_JP.UTF-8 LC_ALL=C -- -x
+expect "help, where the log goes" 0 '~/.local/state/tokinura/' '' -- -- --help
+expect "help, where the log goes in Japanese" 0 'ホームフォルダーで起動したとき' '' -- LANG=ja_JP.UTF-8 -- --help
 expect "an argument" 2 '' "unexpected argument 'list.txt'" -- -- list.txt
 expect "help and more" 2 '' "unexpected argument 'extra'" -- -- --help extra
 expect "version and help" 2 '' "options '--version' and '--help' cannot be combined" -- -- --version --help
@@ -69,6 +75,18 @@ expect "help, Escape in an entry in Japanese" 0 '数の入力中は Esc は効�
 code=0
 env -u WAYLAND_DISPLAY DISPLAY=:9999 timeout 10 "$program" >/dev/null 2>&1 || code=$?
 if [ "$code" != 255 ]; then echo "FAIL: with no argument the exit code was $code" >&2; failures=$((failures + 1)); fi
+# The missing display is said on the standard error, in Japanese under a Japanese locale.
+for locale in C.UTF-8 ja_JP.UTF-8; do
+  said='no display: SDL cannot start video: '
+  [ $locale = C.UTF-8 ] || said='ディスプレイがありません。SDL の映像を開始できません: '
+  env -u LC_ALL -u LC_MESSAGES -u WAYLAND_DISPLAY LANG=$locale DISPLAY=:9999 timeout 10 "$program" \
+    >/dev/null 2>err.txt || true
+  if ! grep -q "^tokinura: $said" err.txt; then
+    echo "FAIL: with no display under $locale the standard error says: $(cat err.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  rm -f Log.txt err.txt
+done
 
 # A full standard output is a failure, not a silent 0.
 if [ -w /dev/full ]; then

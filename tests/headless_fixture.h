@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ constexpr std::uint32_t kOutlineGreen = 0x00FF00;
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  // Each test runs in a folder of its own, where the platform writes its Log.txt.
+  // Each test runs in a folder of its own, where the platform writes its Log.txt, with a state
+  // folder of its own (XDG_STATE_HOME) in it.
   void SetUp() override;
   void TearDown() override;
 
@@ -31,11 +33,23 @@ class HeadlessTest : public ::testing::Test {
   void StartPlatformWithNumberEntry();
   // Log.txt as it stands, in UTF-8.
   std::string LogText();
+  // The test's own folder.
+  const std::string& Directory() const { return directory_; }
 
  private:
   std::string previousDirectory_;
   std::string directory_;
+  std::string previousStateFolder_;
+  bool hadStateFolder_ = false;
 };
+
+// Runs body in a child process whose standard error is a pipe (no file, so that a limit on the
+// size of files does not cut it short); what it said, and whether it ended with 0.
+struct ChildRun {
+  bool succeeded = false;
+  std::string said;
+};
+ChildRun RunInChild(const std::function<void()>& body);
 
 // Counts the pixels of a colour in [x1, x2] x [y1, y2] of a buffer of 640 by 480 pixels.
 int CountPixels(const std::vector<std::uint32_t>& pixels, int x1, int y1, int x2, int y2,

@@ -10,7 +10,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$prefix/bin/tokinura" ] || fail "no program in bin"
 desktop="$prefix/share/applications/tokinura.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"
-grep -qx 'Name=トキヌラ' "$desktop" || fail "desktop entry name"
+grep -qx 'Name=Tokinura' "$desktop" || fail "desktop entry name"
+grep -qx 'Name\[ja\]=トキヌラ' "$desktop" || fail "desktop entry name in Japanese"
+grep -q '^Comment=.' "$desktop" && grep -q '^Comment\[ja\]=.' "$desktop" || fail "desktop entry comment"
+[ -s "$prefix/share/man/man1/tokinura.1" ] || fail "no manual page"
+[ -s "$prefix/share/man/ja/man1/tokinura.1" ] || fail "no Japanese manual page"
 grep -qx 'Exec=tokinura' "$desktop" || fail "desktop entry command"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/tokinura.svg" ] || fail "no icon"
 modules=$(find "$prefix" -name 'tokinura-ibus.so')

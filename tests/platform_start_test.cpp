@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "headless_fixture.h"
 #include "platform/core/log.h"
+#include "platform/core/log_file.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ class PlatformStartTest : public HeadlessTest {};
 TEST_F(PlatformStartTest, LogLinesGoToTheLogFileOfTheMoment) {
   StartPlatform();
   ASSERT_EQ(unlink("Log.txt"), 0);
-  std::ofstream("Log.txt", std::ios::binary) << "0:the second copy\r\n";
+  std::ofstream("Log.txt", std::ios::binary)
+      << platform::log_file::kFirstLine << "0:the second copy\r\n";
   platform::Log("after the second start\n");
   EXPECT_NE(LogText().find("0:the second copy\r\n"), std::string::npos);
   EXPECT_NE(LogText().find(":after the second start\r\n"), std::string::npos) << LogText();
@@ -43,6 +46,8 @@ TEST_F(PlatformStartTest, LogLinesGoToTheLogFileOfTheMoment) {
 }
 
 TEST_F(PlatformStartTest, FolderThatCannotBeWrittenKeepsNoLogAndSaysSoOnce) {
+  std::ofstream("not a folder") << "";
+  setenv("XDG_STATE_HOME", (Directory() + "/not a folder").c_str(), 1);  // nor can the state folder
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove("../gone");  // no file can be made in a folder that is gone
@@ -91,34 +96,40 @@ TEST_F(PlatformStartTest, LogThatCannotBeMadeAnewSaysTheRealReason) {
     const char* name;
     const char* reason;
   };
+  std::ofstream("not a folder") << "";
+  setenv("XDG_STATE_HOME", (Directory() + "/not a folder").c_str(), 1);  // nor can the state folder
   for (Case c : {Case{"a folder named Log.txt", "Is a directory"},
-                 Case{"an old Log.txt in a folder that cannot be written", "Permission denied"}}) {
+                 Case{"an old Log.txt in a folder that cannot be written", "Permission denied"},
+                 Case{"a full disk", "File too large"}}) {
     fs::create_directory(c.name);
     fs::current_path(c.name);
     if (std::string(c.reason) == "Is a directory") {
       fs::create_directories("Log.txt/inside");
+    } else if (std::string(c.reason) == "File too large") {
+      // No byte more fits: the new file's first line cannot be written.
     } else {
       std::ofstream("Log.txt") << "0:the old log\r\n";
       chmod(".", 0555);
     }
-    pid_t child = fork();
-    if (child == 0) {
-      int err = open("../stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (err < 0 || dup2(err, 2) < 0) _exit(2);
+    ChildRun run = RunInChild([&] {
       // Permissions do not bind root: the start runs as nobody.
       if (getuid() == 0 && c.reason[0] == 'P' && setuid(65534) != 0) _exit(2);
+      if (c.reason[0] == 'F') {
+        rlimit full{0, 0};
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
+      }
       platform::StartLog();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    });
     fs::current_path("..");
     chmod(c.name, 0755);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
-    std::ifstream file("stderr.txt");
-    std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(run.succeeded) << c.name;
+    const std::string& said = run.said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
     EXPECT_NE(said.find("no log is kept"), std::string::npos) << c.name << ": " << said;
+    if (c.reason[0] == 'F') {
+      EXPECT_FALSE(fs::exists(fs::path(c.name) / "Log.txt")) << "an empty log is left";
+    }
   }
 }
 

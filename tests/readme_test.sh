@@ -14,7 +14,11 @@ head -n 5 README.ja.md | grep -qF '(README.md)' || fail "README.ja.md does not l
 for wanted in '**A** と **K** と **スペース**' '1～9,999,999' '2～99' '**2**' '**＋**' '**－**' '**Esc**' \
     '**Enter**' 'IBus' 'Fcitx5' 'TOKINURA_IM=sdl' 'sudo apt-get install ./tokinura_' \
     'tokinura-<バージョン>-windows-x64.zip' 'はじめにお読みください.txt' '    scripts/run' \
-    '    scripts/test' 'Log.txt' '(LICENSE)' '収まる最大の整数倍' 'tokinura-ibus.so'; do
+    '    scripts/test' 'Log.txt' '~/.local/state/tokinura/Log.txt' 'ユーザーと' '(LICENSE)' '収まる最大の整数倍' 'tokinura-ibus.so'; do
   grep -qF -- "$wanted" README.ja.md || fail "README.ja.md does not say $wanted"
 done
+for wanted in '~/.local/state/tokinura/Log.txt' 'for each user and display' 'A set `GDK_SCALE` decides'; do
+  grep -qF -- "$wanted" README.md || fail "README.md does not say $wanted"
+done
+grep -qF '`GDK_SCALE` が設定されて' README.ja.md || fail "README.ja.md does not say that GDK_SCALE decides"
 echo "readmes: 1 passed, 0 failed"

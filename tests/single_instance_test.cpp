@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/display_name.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,15 +47,16 @@ class SingleInstanceTest : public ::testing::Test {
 
   // Takes the lock in this process; *reason is what goes to the log.
   static int Acquire(std::string* reason) {
-    return platform::AcquireSingleInstance("\xE3\x83\x88\xE3\x82\xAD", reason);
+    return platform::AcquireSingleInstance("\xE3\x83\x88\xE3\x82\xAD", "", reason);
   }
 
-  // What a second copy started now would get.
-  static int SecondCopy() {
+  // What a second copy started now would get, on the display named.
+  static int SecondCopy(const std::string& display = "") {
     pid_t child = fork();
     if (child == 0) {
       std::string reason;
-      _exit(Acquire(&reason) == 0 ? 0 : 1);
+      _exit(platform::AcquireSingleInstance("\xE3\x83\x88\xE3\x82\xAD", display, &reason) == 0 ? 0
+                                                                                               : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -118,6 +121,73 @@ TEST_F(SingleInstanceTest, PlantedOrSharedPlacesArePassedOver) {
   fs::create_symlink(root_ + "/elsewhere", root_ + "/tmp/tokinura-" + std::to_string(getuid()));
   ASSERT_EQ(Acquire(&reason), 0);
   EXPECT_NE(reason.find("no private folder"), std::string::npos) << reason;
+}
+
+// The same user with one home folder runs a copy on each display; a second copy on the same
+// display, however its name is written, is refused.
+TEST_F(SingleInstanceTest, OneCopyPerDisplay) {
+  std::string runtime = root_ + "/runtime";
+  fs::create_directory(runtime);
+  chmod(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::string reason;
+  ASSERT_EQ(platform::AcquireSingleInstance("\xE3\x83\x88\xE3\x82\xAD", ":0", &reason), 0)
+      << reason;
+  EXPECT_EQ(SecondCopy(platform::NormalX11DisplayName(":0")), -1);
+  EXPECT_EQ(SecondCopy(platform::NormalX11DisplayName("unix:0.0")), -1);
+  EXPECT_EQ(SecondCopy(platform::NormalX11DisplayName(":1")), 0);
+  EXPECT_EQ(SecondCopy("wayland:wayland-0"), 0);
+  ASSERT_EQ(platform::AcquireSingleInstance("\xE3\x83\x88\xE3\x82\xAD", ":1", &reason), 0);
+  EXPECT_EQ(SecondCopy(":1"), -1);
+  EXPECT_EQ(SecondCopy(":0"), 0) << "the lock of :0 went with its holder's new lock";
+}
+
+TEST(DisplayNameTest, WaysOfWritingADisplayAgree) {
+  struct Case {
+    const char* written;
+    const char* name;
+  };
+  for (Case c :
+       {Case{":0", ":0"}, Case{":0.0", ":0"}, Case{"unix:0", ":0"}, Case{"unix:0.1", ":0"},
+        Case{":12", ":12"}, Case{"host:1.0", "host:1"}, Case{"localhost:10.0", "localhost:10"},
+        Case{"[::1]:3", "[::1]:3"}, Case{"", ""}}) {
+    EXPECT_EQ(platform::NormalX11DisplayName(c.written), c.name) << c.written;
+  }
+  EXPECT_EQ(platform::NormalX11DisplayName(nullptr), "");
+}
+
+// The window prefers X11: DISPLAY names the display where it is set, else WAYLAND_DISPLAY.
+TEST(DisplayNameTest, TheDisplayOfTheWindow) {
+  struct Case {
+    const char* x11;
+    const char* wayland;
+    const char* name;
+  };
+  const char* savedX11 = std::getenv("DISPLAY");
+  const char* savedWayland = std::getenv("WAYLAND_DISPLAY");
+  std::string x11Before = savedX11 ? savedX11 : "",
+              waylandBefore = savedWayland ? savedWayland : "";
+  for (Case c :
+       {Case{"unix:1.0", "wayland-1", ":1"}, Case{nullptr, "wayland-1", "wayland:wayland-1"},
+        Case{"", "wayland-1", "wayland:wayland-1"}, Case{nullptr, nullptr, ""}}) {
+    if (c.x11)
+      setenv("DISPLAY", c.x11, 1);
+    else
+      unsetenv("DISPLAY");
+    if (c.wayland)
+      setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    else
+      unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(platform::DisplayName(), c.name);
+  }
+  if (savedX11)
+    setenv("DISPLAY", x11Before.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  if (savedWayland)
+    setenv("WAYLAND_DISPLAY", waylandBefore.c_str(), 1);
+  else
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace

@@ -9,70 +9,189 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/private_folder.h"
+
 namespace platform::log_file {
 namespace {
 
 constexpr char kName[] = "Log.txt";
-int folder = -1;  // the working directory when the log started
+constexpr int kNotOwn = -1;  // in place of an errno value: a file the program did not write
 
-void WriteAll(int fd, std::string_view line) {
-  while (!line.empty()) {
-    ssize_t n = write(fd, line.data(), line.size());
-    if (n <= 0) return;
-    line.remove_prefix(static_cast<size_t>(n));
+int folder = -1;  // the folder the log is in
+mode_t fileMode = 0644;
+std::string logPath;
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
-// Log.txt for appending, or -1 where it is anything but a regular file: a FIFO or a device in its
-// place is opened without waiting for a reader and passed over.
-int OpenRegular(int flags) {
-  int fd =
-      openat(folder, kName,
-             O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0644);
-  if (fd < 0) return -1;
+bool BeginsWithFirstLine(int fd) {
+  char head[kFirstLine.size()];
+  return pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         std::memcmp(head, kFirstLine.data(), sizeof head) == 0;
+}
+
+// The program's own Log.txt in dir, open for reading and appending: -1 with errno, or with
+// *notOwn where the name holds anything else (a link, a pipe, a file that does not begin with
+// the program's first line). A folder of the name is a reason of its own.
+int OpenOwn(int dir, bool* notOwn) {
+  *notOwn = false;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstatat(dir, kName, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  // Only a regular file is opened: a pipe or a device is never touched.
+  if (!S_ISREG(info.st_mode)) {
+    *notOwn = true;
+    return -1;
+  }
+  int fd = openat(dir, kName, O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *notOwn = errno == ELOOP;  // a link that appeared in between
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !BeginsWithFirstLine(fd)) {
     close(fd);
-    errno = EINVAL;
+    *notOwn = true;
     return -1;
   }
   return fd;
 }
 
-}  // namespace
-
-bool Recreate(std::string* why) {
-  Close();
-  folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    *why = std::strerror(errno);
-    return false;
+// Creates Log.txt in dir with the program's first line; -1 with errno. O_EXCL | O_NOFOLLOW
+// refuse a file or link that appears in the name's place instead of writing through it. A file
+// that the first line could not go into is removed again: it would be nobody's log.
+int Create(int dir) {
+  int fd =
+      openat(dir, kName, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode);
+  if (fd < 0) return -1;
+  if (!WriteAll(fd, kFirstLine)) {
+    int error = errno;
+    struct stat made {
+    }, named{};
+    if (fstat(fd, &made) == 0 && fstatat(dir, kName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+      unlinkat(dir, kName, 0);
+    close(fd);
+    errno = error;
+    return -1;
   }
-  // unlinkat removes a link or anything else standing in the file's place; O_EXCL | O_NOFOLLOW
-  // then refuses one that appears in between instead of writing through it. Where the old
-  // file cannot be removed, that is the reason to give, not the refusal that follows from it.
-  int removed = unlinkat(folder, kName, 0) == 0 || errno == ENOENT ? 0 : errno;
-  int fd = OpenRegular(O_CREAT | O_EXCL);
-  if (fd < 0) {
-    *why = std::strerror(removed != 0 && errno == EEXIST ? removed : errno);
-    Close();
-    return false;
-  }
-  close(fd);
-  return true;
+  return fd;
 }
 
-void Append(std::string_view line) {
-  if (folder < 0) return;
-  int fd = OpenRegular(O_CREAT);
-  if (fd < 0) return;
-  WriteAll(fd, line);
+// Makes Log.txt anew in dir: 0, an errno value, or kNotOwn.
+int MakeAnew(int dir) {
+  bool notOwn = false;
+  int old = OpenOwn(dir, &notOwn);
+  if (notOwn) return kNotOwn;
+  if (old < 0 && errno != ENOENT) return errno;
+  if (old >= 0) {
+    close(old);
+    if (unlinkat(dir, kName, 0) != 0 && errno != ENOENT) return errno;
+  }
+  int fd = Create(dir);
+  if (fd < 0) return errno;
   close(fd);
+  return 0;
+}
+
+std::string WorkingFolder() {
+  char path[4096];
+  return getcwd(path, sizeof path) != nullptr ? path : ".";
+}
+
+// Whether the working folder is the home folder, as menus, launchers and file managers start
+// programs: the log then goes to the state folder, out of the user's own files.
+bool StartedInHome() {
+  std::string home = FolderFromEnvironment("HOME");
+  struct stat here {
+  }, there{};
+  return !home.empty() && stat(".", &here) == 0 && stat(home.c_str(), &there) == 0 &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
+// The program's folder where the desktop keeps programs' state, made where it is missing:
+// $XDG_STATE_HOME/tokinura, by default ~/.local/state/tokinura. -1 with errno.
+int OpenStateFolder(std::string* path) {
+  std::string base = FolderFromEnvironment("XDG_STATE_HOME");
+  if (base.empty()) {
+    std::string home = FolderFromEnvironment("HOME");
+    if (home.empty()) {
+      *path = "~/.local/state/tokinura";
+      errno = ENOENT;
+      return -1;
+    }
+    mkdir((home + "/.local").c_str(), 0700);
+    base = home + "/.local/state";
+  }
+  mkdir(base.c_str(), 0700);
+  *path = base + "/tokinura";
+  return OpenPrivateFolder(*path, true);
+}
+
+}  // namespace
+
+Place Recreate() {
+  Close();
+  Place place;
+  bool inHome = StartedInHome();
+  for (bool stateFolder : {false, true}) {
+    if (!stateFolder && inHome) continue;
+    std::string path;
+    int dir = -1;
+    if (stateFolder) {
+      dir = OpenStateFolder(&path);
+    } else {
+      path = WorkingFolder();
+      dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    path += std::string("/") + kName;
+    int result = errno;
+    if (dir >= 0) {
+      fileMode = stateFolder ? 0600 : 0644;  // the state folder is the user's alone
+      result = MakeAnew(dir);
+    }
+    if (result == 0) {
+      folder = dir;
+      logPath = path;
+      place.path = path;
+      return place;
+    }
+    if (dir >= 0) close(dir);
+    Problem problem{.path = path, .why = {}, .notOwnFile = result == kNotOwn};
+    if (result != kNotOwn) problem.why = std::strerror(result);
+    place.passedOver.push_back(problem);
+  }
+  return place;
+}
+
+bool Append(std::string_view line, Problem* problem) {
+  if (folder < 0) return true;
+  bool notOwn = false;
+  int fd = OpenOwn(folder, &notOwn);
+  if (fd < 0 && !notOwn && errno == ENOENT) fd = Create(folder);
+  bool written = fd >= 0 && WriteAll(fd, line);
+  if (!written) *problem = Problem{.path = logPath, .why = {}, .notOwnFile = notOwn};
+  if (!written && !notOwn) problem->why = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return written;
 }
 
 void Close() {
   if (folder >= 0) close(folder);
   folder = -1;
+  logPath.clear();
 }
 
 }  // namespace platform::log_file

@@ -14,7 +14,9 @@
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
+#include "platform/core/notice.h"
 #include "platform/core/session.h"
+#include "platform/linux/display_name.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
 #include "platform/linux/single_instance.h"
@@ -122,9 +124,11 @@ void Translate(const SDL_Event& e) {
   }
 }
 
-void Fail(const std::string& reason) {
-  LogUtf8(reason);
-  std::fprintf(stderr, "tokinura: %s\n", reason.c_str());
+// A start that fails is said in the log and, in the user's language, on the standard error.
+void Fail(const std::string& english, const std::string& japanese) {
+  std::string detail = SDL_GetError();
+  LogUtf8(english + ": " + detail);
+  Notice(english + ": " + detail, japanese + ": " + detail);
 }
 
 }  // namespace
@@ -143,16 +147,20 @@ int WindowScale() {
 
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
-  int locked = AcquireSingleInstance(titleUtf8, &reason);
+  const std::string displayName = DisplayName();
+  int locked = AcquireSingleInstance(titleUtf8, displayName, &reason);
   LogUtf8(reason);
-  if (locked != 0) return -1;
   // The lock's folder depends on the environment, which launchers set differently; every copy
   // for this user on the display meets the display's claim.
-  x11::EndOnLostConnection();
-  int claimed =
-      x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
-  LogUtf8(reason);
-  if (claimed != 0) return -1;
+  if (locked == 0) {
+    x11::EndOnLostConnection();
+    locked = x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
+    LogUtf8(reason);
+  }
+  if (locked != 0) {
+    NoticeAnotherCopyRuns(displayName);
+    return -1;
+  }
   // The software frame goes straight to the X server; no GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -162,7 +170,8 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
   PrepareInputContext();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    Fail(std::string("no display: SDL cannot start video: ") + SDL_GetError());
+    Fail("no display: SDL cannot start video",
+         "ディスプレイがありません。SDL の映像を開始できません");
     return -1;
   }
   videoStarted = true;
@@ -173,7 +182,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
-    Fail(std::string("the window cannot be created: ") + SDL_GetError());
+    Fail("the window cannot be created", "ウィンドウを作れません");
     return -1;
   }
   Display* display = nullptr;
@@ -190,7 +199,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_RaiseWindow(window);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) {
-    Fail(std::string("the window has no surface to draw on: ") + SDL_GetError());
+    Fail("the window has no surface to draw on", "ウィンドウに描画面がありません");
     return -1;
   }
   StartInputContext(window);

@@ -10,48 +10,27 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/linux/private_folder.h"
+
 namespace platform {
 namespace {
 
 int lockFd = -1;
 
-std::string FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] == '/' ? value : "";
-}
-
-// Opens a folder that only this user can write to: ours, a real folder (no link), and writable
-// by neither group nor others. A folder of the program's own with looser rights is tightened.
-int OpenPrivateFolder(const std::string& path, bool ownFolder) {
-  if (ownFolder) mkdir(path.c_str(), 0700);
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_uid != getuid()) {
-    close(fd);
-    return -1;
-  }
-  if ((info.st_mode & 022) != 0 && (!ownFolder || fchmod(fd, info.st_mode & 0700) != 0)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The folders where the lock may live, best first: the session's runtime folder, a folder of
 // the program's own in the user's cache, then one in the temporary folder named after the user.
 std::vector<std::pair<std::string, bool>> LockFolders() {
   std::vector<std::pair<std::string, bool>> folders;
-  std::string runtime = FromEnvironment("XDG_RUNTIME_DIR");
+  std::string runtime = FolderFromEnvironment("XDG_RUNTIME_DIR");
   if (!runtime.empty()) folders.emplace_back(runtime, false);
-  std::string cache = FromEnvironment("XDG_CACHE_HOME");
-  std::string home = FromEnvironment("HOME");
+  std::string cache = FolderFromEnvironment("XDG_CACHE_HOME");
+  std::string home = FolderFromEnvironment("HOME");
   if (cache.empty() && !home.empty()) {
     mkdir((home + "/.cache").c_str(), 0700);
     cache = home + "/.cache";
   }
   if (!cache.empty()) folders.emplace_back(cache + "/tokinura", true);
-  std::string tmp = FromEnvironment("TMPDIR");
+  std::string tmp = FolderFromEnvironment("TMPDIR");
   if (tmp.empty()) tmp = "/tmp";
   folders.emplace_back(tmp + "/tokinura-" + std::to_string(getuid()), true);
   return folders;
@@ -71,9 +50,10 @@ int OpenLockFile(int folder, const std::string& name) {
 
 }  // namespace
 
-int AcquireSingleInstance(const std::string& nameUtf8, std::string* reason) {
+int AcquireSingleInstance(const std::string& nameUtf8, const std::string& display,
+                          std::string* reason) {
   ReleaseSingleInstance();
-  std::string name = nameUtf8 + ".lock";
+  std::string name = nameUtf8 + (display.empty() ? "" : "@" + display) + ".lock";
   for (char& c : name) {
     if (c == '/') c = '_';
   }
@@ -88,7 +68,8 @@ int AcquireSingleInstance(const std::string& nameUtf8, std::string* reason) {
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
-      *reason = "another copy of the program is running (" + path + "/" + name + " is locked)";
+      *reason = "another copy of the program is running on this display (" + path + "/" + name +
+                " is locked)";
       return -1;
     }
     lockFd = fd;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/notice.h"
 
 namespace platform::x11 {
 namespace {
@@ -27,7 +28,7 @@ Display* claimDisplay = nullptr;  // the connection that holds the display's sel
 int ConnectionLost(Display*) {
   constexpr char kReason[] = "the connection to the X display was lost";
   LogUtf8(kReason);
-  std::fprintf(stderr, "tokinura: %s\n", kReason);
+  Notice(kReason, "X ディスプレイとの接続が切れました");
   _exit(-1 & 0xFF);
 }
 

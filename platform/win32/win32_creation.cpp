@@ -8,6 +8,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/log.h"
+#include "platform/core/notice.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -60,6 +61,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
       Fail("the single-instance mutex cannot be created");
     else
       LogUtf8("another copy of the program is starting or running: no window is made");
+    if (instanceMutex != nullptr) NoticeAnotherCopyRuns("");
     if (instanceMutex != nullptr) CloseHandle(instanceMutex);
     instanceMutex = nullptr;
     return -1;
@@ -67,6 +69,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   // The window class is named after the caption: a window of it means another copy runs.
   if (FindWindowW(className.c_str(), nullptr) != nullptr) {
     LogUtf8("another copy of the program is running: no window is made");
+    NoticeAnotherCopyRuns("");
     CloseHandle(instanceMutex);
     instanceMutex = nullptr;
     return -1;

@@ -46,6 +46,7 @@ if grep -E '^[EW]: ' lintian.txt; then fail "lintian reports errors or warnings"
 dpkg-deb -x "$deb" tree
 for file in usr/bin/tokinura usr/share/applications/tokinura.desktop \
     usr/share/icons/hicolor/scalable/apps/tokinura.svg usr/share/man/man1/tokinura.1.gz \
+    usr/share/man/ja/man1/tokinura.1.gz \
     usr/share/doc/tokinura/copyright usr/share/doc/tokinura/changelog.gz; do
   [ -s "tree/$file" ] || fail "the package lacks /$file"
 done
@@ -67,6 +68,18 @@ grep -q '^License: Expat' tree/usr/share/doc/tokinura/copyright || fail "the cop
 grep -qF "$(sed -n 5p "$source_dir/LICENSE")" tree/usr/share/doc/tokinura/copyright ||
   fail "the copyright file does not hold the licence of LICENSE"
 zcat tree/usr/share/man/man1/tokinura.1.gz | grep -qF "tokinura $version" || fail "the manual page is not of version $version"
+zcat tree/usr/share/man/ja/man1/tokinura.1.gz | grep -qF "tokinura $version" ||
+  fail "the Japanese manual page is not of version $version"
+# Both pages render without a warning, as lintian and man see them.
+for page in tree/usr/share/man/man1/tokinura.1.gz tree/usr/share/man/ja/man1/tokinura.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
+done
+LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l tree/usr/share/man/ja/man1/tokinura.1.gz 2>/dev/null |
+  grep -q 'ユーザーとディスプレイごとに 1 つだけ' || fail "the Japanese manual page does not render its text"
+grep -qx 'Name=Tokinura' tree/usr/share/applications/tokinura.desktop || fail "the desktop entry's Name"
+grep -qx 'Name\[ja\]=トキヌラ' tree/usr/share/applications/tokinura.desktop ||
+  fail "the desktop entry's Japanese Name"
 
 # Installed with apt-get, as a user would.
 (cd out && apt-get install -y -qq "./$(basename "$deb")") >install.log 2>&1 || { cat install.log; fail "apt-get install"; }

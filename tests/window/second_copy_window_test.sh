@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One copy a display, whatever the environment a launcher gives the second: each such copy ends
-# with -1 before it opens a window, and of copies started at the same moment one runs.
+# with -1 before it opens a window and says why, and of copies started at the same moment one
+# runs. The same user, home and runtime folder run a copy on each of two displays.
 # Usage: second_copy_window_test.sh TOKINURA
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1
@@ -32,6 +33,8 @@ for row in "${cases[@]}"; do
   [ "$(windows)" = 1 ] || fail "$name: a second window opened"
   kill -0 $pid || fail "$name: the first copy ended"
   grep -q 'another copy' Log.txt || fail "$name: no reason in the log"
+  grep -q 'another copy of the program is already running on this display' stderr.txt ||
+    fail "$name: no reason on the standard error: $(cat stderr.txt)"
 done
 kill $pid
 wait_exit $pid
@@ -57,4 +60,34 @@ for p in "${pids[@]}"; do
   fi
 done
 [ "$ended" = 3 ] || fail "$ended of four copies started at once ended"
+# A second display: the same HOME and XDG_RUNTIME_DIR, and a copy runs on each. A second copy
+# on either display, however its name is written, is still refused by the lock (the display's
+# claim comes after it), and says so in the user's language.
+first_display=$DISPLAY
+"$program" 2>/dev/null &
+one=$!
+wait_window $one >/dev/null
+start_xvfb
+second_display=$DISPLAY
+"$program" 2>stderr.txt &
+two=$!
+wait_window $two >/dev/null || fail "no copy on the second display: $(cat stderr.txt)"
+kill -0 $one || fail "the copy on the first display ended"
+for display in "$first_display" "$second_display" "unix$first_display.0"; do
+  code=0
+  DISPLAY=$display timeout 5 "$program" 2>stderr.txt || code=$?
+  [ "$code" = 255 ] || fail "on $display, a third copy ended with $code"
+  grep -q 'is locked' Log.txt || fail "on $display, the lock let a third copy through"
+  grep -q 'another copy of the program is already running on this display' stderr.txt ||
+    fail "on $display, no reason on the standard error: $(cat stderr.txt)"
+done
+code=0
+env -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8 timeout 5 "$program" 2>stderr.txt || code=$?
+[ "$code" = 255 ] || fail "a third copy under a Japanese locale ended with $code"
+grep -q 'ではすでにトキヌラが動いているので、起動しません' stderr.txt ||
+  fail "no Japanese reason on the standard error: $(cat stderr.txt)"
+for p in $one $two; do
+  kill $p
+  wait_exit $p
+done
 echo "second copies: all checks passed"

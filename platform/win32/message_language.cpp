@@ -1,0 +1,12 @@
+// Windows: the language of the user's interface.
+#include "platform/core/message_language.h"
+
+#include <windows.h>
+
+namespace platform {
+
+bool JapaneseMessages() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+}  // namespace platform
