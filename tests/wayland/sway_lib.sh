@@ -1,0 +1,137 @@
+# Helpers for tests of the program as a native Wayland client: a headless sway session with
+# software rendering (sway refuses to run as root, so it runs as another user), keys and clicks
+# from a virtual keyboard and pointer (wayland_input), screenshots with grim. Source it.
+set -euo pipefail
+set -E
+trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
+
+REFERENCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../reference" && pwd)
+SWAY_USER=${SWAY_USER:-nobody}
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -f Log.txt ]; then echo "Log.txt:" >&2; cat Log.txt >&2; fi
+  for log in "${work:-/nonexistent}"/sway*.log; do
+    [ -f "$log" ] && { echo "$log (end):" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
+
+# A test that cannot run here: skipped, except in CI (CI set), where a test whose packages are
+# installed must pass or fail.
+skip_or_fail() {
+  if [ -n "${CI:-}" ]; then fail "$* (CI never skips a test whose packages are installed)"; fi
+  echo "SKIP: $*"
+  exit 77
+}
+
+# Skips (even in CI) when the compositor or its tools are not installed.
+require_sway() {
+  local tool
+  for tool in sway swaymsg grim compare runuser; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  id "$SWAY_USER" >/dev/null 2>&1 || skip_or_fail "no user $SWAY_USER to run sway as"
+}
+
+# Moves into a fresh folder of the test's own with a runtime folder and a D-Bus session bus for
+# the program, as a desktop session gives them. No X display: DISPLAY is unset.
+start_session() {
+  require_sway
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  cd "$work"
+  unset DISPLAY
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  trap 'stop_all' EXIT
+  dbus-daemon --session --nofork --print-address=1 >"$work/bus.txt" 2>/dev/null &
+  for _ in $(seq 200); do
+    [ -s "$work/bus.txt" ] && break
+    sleep 0.05
+  done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.txt")
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no D-Bus session bus"
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+SWAY_PIDS=()
+stop_all() {
+  kill $(jobs -p) 2>/dev/null || true
+  local pid
+  for pid in "${SWAY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  sleep 0.2
+  [ -n "${work:-}" ] && rm -rf "$work"
+}
+
+# Starts a headless sway session named $1 (its folders under $work/$1) with an output of
+# 1920x1200 at scale ${SWAY_SCALE:-1}; XWayland only with SWAY_XWAYLAND=1. Exports
+# WAYLAND_DISPLAY (the socket's full path) and SWAYSOCK for it.
+start_sway() {
+  local name=$1 runtime="$work/$1"
+  mkdir -m 700 "$runtime"
+  chown "$SWAY_USER" "$runtime"
+  {
+    echo "output HEADLESS-1 resolution 1920x1200 scale ${SWAY_SCALE:-1}"
+    [ "${SWAY_XWAYLAND:-0}" = 1 ] || echo "xwayland disable"
+    echo "focus_on_window_activation focus"
+  } >"$work/$name.config"
+  chmod 644 "$work/$name.config"
+  runuser -u "$SWAY_USER" -- env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
+    sway -c "$work/$name.config" >"$work/sway-$name.log" 2>&1 &
+  SWAY_PIDS+=($!)
+  local socket="" ipc=""
+  for _ in $(seq 200); do
+    socket=$(ls "$runtime"/wayland-[0-9] 2>/dev/null | head -n1 || true)
+    ipc=$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
+    [ -n "$socket" ] && [ -n "$ipc" ] && SWAYSOCK=$ipc swaymsg -t get_outputs >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  [ -n "$socket" ] && [ -n "$ipc" ] || fail "sway $name did not start"
+  export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+}
+
+# The tree of windows as JSON lines: "pid shell app_id x y width height name" for each window.
+windows() {
+  swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid"):
+        r = node["rect"]; w = node.get("window_rect", {})
+        print(node["pid"], node.get("shell"), node.get("app_id"), r["x"] + w.get("x", 0),
+              r["y"] + w.get("y", 0), w.get("width", r["width"]), w.get("height", r["height"]),
+              node.get("name"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))'
+}
+
+# Prints "shell app_id x y width height name" of the window of process $1, waiting up to 10 s.
+wait_window() {
+  local pid=$1 line=""
+  for _ in $(seq 200); do
+    line=$(windows | awk -v pid="$pid" '$1 == pid { $1 = ""; print substr($0, 2); exit }')
+    [ -n "$line" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "process $pid ended before it showed a window"
+    sleep 0.05
+  done
+  [ -n "$line" ] || fail "no window for process $pid"
+  echo "$line"
+}
+
+# Saves the window's content (layout pixels x, y, width, height) as a PNG at output scale $6.
+screenshot() {
+  local x=$1 y=$2 width=$3 height=$4 file=$5 scale=${6:-1}
+  grim -s "$scale" -g "$x,$y ${width}x$height" "$file"
+}
+
+# Prints how many pixels differ between two images.
+differing_pixels() {
+  compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# Keys and clicks through the virtual keyboard and pointer.
+input() {
+  "$wayland_input" "$@"
+}
