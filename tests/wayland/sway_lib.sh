@@ -135,3 +135,34 @@ differing_pixels() {
 input() {
   "$wayland_input" "$@"
 }
+
+# Compares the window (layout place $x $y, from wait_window) with the reference frame of the
+# state of that name where there is one, else with the headless frame of the values
+# ($render_reference draws it); the pointer is moved off the boxes first.
+expect_screen() {
+  local name=$1 total=$2 teams=$3 left=$4
+  input move $((x + 600)) $((y + 450))
+  sleep 0.3
+  screenshot "$x" "$y" 640 480 "$name.png"
+  local reference=$REFERENCES/$name.png
+  if [ ! -f "$reference" ]; then
+    reference=$name.ppm
+    "$render_reference" "$reference" "$total" "$teams" "$left"
+  fi
+  local found
+  found=$(differing_pixels "$name.png" "$reference")
+  [ "$found" = 0 ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
+}
+
+# Waits up to $2 seconds (5 unless given) for the background process $1 to end; its exit code
+# goes into EXIT_CODE.
+wait_exit() {
+  local pid=$1 seconds=${2:-5}
+  for _ in $(seq $((seconds * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
+  EXIT_CODE=0
+  wait "$pid" || EXIT_CODE=$?
+}

@@ -224,7 +224,12 @@ int main(int argc, char** argv) {
   struct zwlr_virtual_pointer_v1* pointer =
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager, seat);
   if (UploadKeymap(keyboard) != 0) return 1;
+  // The compositor makes this keyboard the seat's own at its first event and hands its keymap
+  // to the window then; a key sent in the same moment can be lost. An empty modifier state
+  // makes the change without a key.
+  zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
   wl_display_roundtrip(display);
+  Pause(150);
   int result = 0;
   for (int i = 1; i < argc && result == 0; ++i) {
     const char* step = argv[i];
