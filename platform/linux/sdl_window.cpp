@@ -9,14 +9,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
+#include "platform/linux/display_identity.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
+#include "platform/linux/sdl_renderer_view.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/window_placement.h"
 #include "platform/linux/x11_desktop.h"
@@ -41,6 +46,15 @@ int ButtonBit(int sdlButton) {
     default:
       return 1 << (sdlButton - 1);
   }
+}
+
+// The whole scale the renderer draws at, logged when it changes.
+void LogDrawScale() {
+  static int logged = 0;
+  int drawScale = renderer_view::DrawScale();
+  if (drawScale == logged) return;
+  logged = drawScale;
+  LogUtf8("drawn at whole scale " + std::to_string(drawScale));
 }
 
 void Translate(const SDL_Event& e) {
@@ -105,6 +119,11 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           KeepFramed();
+          // A renderer's buffer follows the output's scale: the picture is drawn into it anew.
+          if (renderer_view::IsOpen()) {
+            LogDrawScale();
+            DispatchInput({.kind = InputEvent::kExposed});
+          }
           break;
         default:
           break;
@@ -141,40 +160,57 @@ int WindowScale() {
   return scale;
 }
 
-int Open(const std::string& titleUtf8, int width, int height) {
+namespace {
+
+enum class Attempt { kOpened, kFailed, kNextDriver };
+
+void StopVideo() {
+  renderer_view::Close();
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  videoStarted = false;
+}
+
+// One copy a user and display: a window on Wayland names its display in the lock.
+int LockForDisplay(const std::string& titleUtf8) {
+  std::string name = titleUtf8;
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+    std::string identity =
+        WaylandDisplayIdentity(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    if (!identity.empty()) name += "@" + identity;
+  }
   std::string reason;
-  int locked = AcquireSingleInstance(titleUtf8, &reason);
+  int locked = AcquireSingleInstance(name, &reason);
   LogUtf8(reason);
-  if (locked != 0) return -1;
-  // The lock's folder depends on the environment, which launchers set differently; every copy
-  // for this user on the display meets the display's claim.
-  x11::EndOnLostConnection();
-  int claimed =
-      x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
-  LogUtf8(reason);
-  if (claimed != 0) return -1;
-  // The software frame goes straight to the X server; no GPU path.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
-  // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
-  PrepareInputContext();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    Fail(std::string("no display: SDL cannot start video: ") + SDL_GetError());
-    return -1;
+  return locked;
+}
+
+// The window with the video driver that SDL's hint names: drawn on a plain window surface on
+// X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface).
+// *why: the reason a driver gave no window.
+Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *why = std::string("no display: SDL cannot start video: ") + SDL_GetError();
+    LogUtf8(*why);
+    return Attempt::kNextDriver;
   }
   videoStarted = true;
-  LogUtf8(std::string("video driver: ") + SDL_GetCurrentVideoDriver());
+  std::string driver = SDL_GetCurrentVideoDriver();
+  LogUtf8("video driver: " + driver);
+  if (LockForDisplay(titleUtf8) != 0) return Attempt::kFailed;
+  bool onX11 = driver == "x11";
   x11::EndOnLostConnection();  // also over any handler that SDL set
   int desktopScale = DesktopScale();
-  // Hidden until placed, so that the window manager's frame can be asked for first.
+  // Hidden until placed, so that the window manager's frame can be asked for first. Elsewhere
+  // the buffer takes the output's whole scale.
   window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_HIDDEN);
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
+                            SDL_WINDOW_HIDDEN | (onX11 ? 0 : SDL_WINDOW_ALLOW_HIGHDPI));
   if (window == nullptr) {
-    Fail(std::string("the window cannot be created: ") + SDL_GetError());
-    return -1;
+    *why = "the window cannot be created with the " + driver + " driver: " + SDL_GetError();
+    LogUtf8(*why);
+    return Attempt::kNextDriver;
   }
   Display* display = nullptr;
   Window xwindow = 0;
@@ -186,16 +222,33 @@ int Open(const std::string& titleUtf8, int width, int height) {
   if (scale < desktopScale)
     LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +
             std::to_string(scale) + " does");
+  std::string reason;
+  if (!onX11 && renderer_view::Open(window, width, height, &reason) != 0) {
+    *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
+    LogUtf8(*why);
+    return Attempt::kNextDriver;
+  }
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) {
-    Fail(std::string("the window has no surface to draw on: ") + SDL_GetError());
-    return -1;
+  if (!onX11) {
+    // A compositor keeps a window at its size only where its least and greatest sizes say so
+    // (a tiling one floats it then); SDL sends neither for a window that is not resizable.
+    SDL_SetWindowMinimumSize(window, width * scale, height * scale);
+    SDL_SetWindowMaximumSize(window, width * scale, height * scale);
+  }
+  SDL_Surface* surface = onX11 ? SDL_GetWindowSurface(window) : nullptr;
+  if (onX11 && surface == nullptr) {
+    const char* error = SDL_GetError();
+    *why = "the window has no surface to draw on with the " + driver +
+           " driver: " + (error[0] != '\0' ? error : "SDL gives no reason");
+    LogUtf8(*why);
+    return Attempt::kNextDriver;
   }
   StartInputContext(window);
-  SDL_FillRect(surface, nullptr, 0);
-  SDL_UpdateWindowSurface(window);
+  if (onX11) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(window);
+  }
   // The desktop's own mode: SDL_GetWindowDisplayMode would give the full-screen mode.
   SDL_DisplayMode mode{};
   int displayIndex = std::max(0, SDL_GetWindowDisplayIndex(window));
@@ -204,12 +257,66 @@ int Open(const std::string& titleUtf8, int width, int height) {
                     : 60;
   StartPacing(refresh);
   LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
-          " window pixels a pixel, surface " + SDL_GetPixelFormatName(surface->format->format));
-  return 0;
+          " window pixels a pixel, " +
+          (onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
+                 : "renderer " + renderer_view::Describe()));
+  if (!onX11) LogDrawScale();
+  return Attempt::kOpened;
+}
+
+}  // namespace
+
+int Open(const std::string& titleUtf8, int width, int height) {
+  std::string reason;
+  // The lock's folder depends on the environment, which launchers set differently; every copy
+  // for this user on the display meets the display's claim.
+  x11::EndOnLostConnection();
+  int claimed =
+      x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
+  LogUtf8(reason);
+  if (claimed != 0) return -1;
+  // The software frame goes straight to the X server; no GPU path.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // The Wayland app id, by which the desktop finds the desktop entry and its icon.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura", 1);
+  // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
+  // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+  PrepareInputContext();
+  // A driver that gives no window to draw on leaves the window to the next one: the one asked
+  // for first, then X11 (XWayland on a Wayland desktop), then Wayland.
+  std::vector<std::string> tried;
+  for (const char* next : {"", "x11", "wayland"}) {
+    if (next[0] != '\0') {
+      if (std::find(tried.begin(), tried.end(), next) != tried.end()) continue;
+      LogUtf8(std::string("trying the ") + next + " video driver");
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, next, SDL_HINT_OVERRIDE);
+    }
+    std::string asked = SDL_GetHint(SDL_HINT_VIDEODRIVER) ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "";
+    Attempt attempt = OpenWithDriver(titleUtf8, width, height, &reason);
+    if (attempt == Attempt::kOpened) return 0;
+    // A driver that started failed alone; one that did not start stands for all it names.
+    if (videoStarted) {
+      tried.push_back(SDL_GetCurrentVideoDriver());
+    } else {
+      for (size_t from = 0; from <= asked.size();) {
+        size_t comma = std::min(asked.find(',', from), asked.size());
+        tried.push_back(asked.substr(from, comma - from));
+        from = comma + 1;
+      }
+    }
+    StopVideo();
+    if (attempt == Attempt::kFailed) return -1;
+  }
+  Fail("no video driver gives the window a surface; the last said: " + reason);
+  return -1;
 }
 
 void Close() {
   StopInputContext();
+  renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
 }

@@ -28,7 +28,7 @@ skip_or_fail() {
 # Skips (even in CI) when the compositor or its tools are not installed.
 require_sway() {
   local tool
-  for tool in sway swaymsg grim compare runuser; do
+  for tool in sway swaymsg grim compare runuser jq xhost; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   id "$SWAY_USER" >/dev/null 2>&1 || skip_or_fail "no user $SWAY_USER to run sway as"

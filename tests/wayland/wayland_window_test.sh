@@ -46,23 +46,25 @@ input key Escape
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
 
-# Wayland asked for, and no way to draw there (the renderer is held to software, which needs a
-# plain surface that Wayland lacks): the window goes to XWayland, and the log says why.
+# Wayland asked for, and no way to draw there (no GPU driver library for EGL, so SDL has no
+# renderer): the window goes to XWayland, and the log says why.
 SWAY_XWAYLAND=1 start_sway xwayland
 x_display=""
 for _ in $(seq 100); do
-  swaymsg exec 'echo $DISPLAY >$XDG_RUNTIME_DIR/display.txt' >/dev/null
-  sleep 0.1
+  # XWayland lets in the compositor's user only: the test's user is let in too.
+  swaymsg exec 'xhost +si:localuser:root >/dev/null && echo $DISPLAY >$XDG_RUNTIME_DIR/display.txt' \
+    >/dev/null
+  sleep 0.2
   x_display=$(cat "$work/xwayland/display.txt" 2>/dev/null || true)
   [ -n "$x_display" ] && break
 done
 [ -n "$x_display" ] || fail "sway gives no X display"
 rm -f Log.txt
-DISPLAY=$x_display SDL_VIDEODRIVER=wayland SDL_RENDER_DRIVER=software "$program" &
+DISPLAY=$x_display SDL_VIDEODRIVER=wayland __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent "$program" &
 pid=$!
 read -r shell _ x y width height name <<<"$(wait_window $pid)"
 [ "$shell" = xwayland ] || fail "the window is a $shell window, not an XWayland one"
-grep -q 'no surface to draw on with the wayland driver: .' Log.txt || fail "no reason in the log"
+grep -qE 'with the wayland driver: [^ ]' Log.txt || fail "no reason in the log"
 grep -q 'video driver: x11' Log.txt || fail "the x11 driver was not tried"
 kill $pid
 wait_exit $pid
