@@ -1,7 +1,7 @@
 // What IBus and Fcitx5 report, recorded from the real engines (Anthy, Mozc), turned into the
 // mirror's terms: clauses and the converting clause in code page 932 bytes, candidate pages in
 // the whole list, the input mode.
-#include "platform/linux/ime_translation.h"
+#include "platform/linux/input_method/ime_translation.h"
 
 #include <gtest/gtest.h>
 
@@ -605,10 +605,10 @@ TEST(InputModeTest, IbusInputModePropertyGivesOpenStatusAndConversionMode) {
 }
 
 TEST(InputModeTest, FcitxKeyboardLayoutMeansOff) {
-  EXPECT_FALSE(FcitxInputMethodIsOpen("keyboard-us"));
-  EXPECT_FALSE(FcitxInputMethodIsOpen(""));
-  EXPECT_TRUE(FcitxInputMethodIsOpen("mozc"));
-  EXPECT_TRUE(FcitxInputMethodIsOpen("anthy"));
+  EXPECT_FALSE(FcitxInputMethodIsOn("keyboard-us"));
+  EXPECT_FALSE(FcitxInputMethodIsOn(""));
+  EXPECT_TRUE(FcitxInputMethodIsOn("mozc"));
+  EXPECT_TRUE(FcitxInputMethodIsOn("anthy"));
 }
 
 TEST(KeysymTest, CharacterOfAKeyLeftByTheInputMethod) {

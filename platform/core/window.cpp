@@ -55,12 +55,14 @@ int Init() {
   LogUtf8("start: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
-  if (StartLoadingDefaultFontFace() != 0) {
+  // The window first, while this is the program's only thread: a backend may set the
+  // environment for its window system's start, which is unsafe beside a thread that reads it.
+  if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
+    backend::Release();
     StopLog();
     return -1;
   }
-  if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
-    UnloadDefaultFont();
+  if (StartLoadingDefaultFontFace() != 0) {
     backend::Release();
     StopLog();
     return -1;

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/linux/ibus_address.h"
-#include "platform/linux/ime_translation.h"
-#include "platform/linux/input_context.h"
+#include "platform/linux/input_method/ibus_address.h"
+#include "platform/linux/input_method/ime_translation.h"
+#include "platform/linux/input_method/input_context.h"
+#include "platform/linux/input_method/session_bus.h"
 
 namespace platform::backend {
 namespace {
@@ -21,7 +22,10 @@ bool usingContext = false;  // keys go to a ready context; SDL's text input is o
 bool textInput = false;
 bool windowFocused = true;
 
-// Variables set for SDL's start only, with what they held before.
+// Variables set for SDL's start only, with what they held before. They are written before any
+// thread of the program runs and put back before the first one starts (the window is opened
+// before the font loader starts, and the modules' GLib threads start after): glibc may move the
+// environment while it is written, under a getenv on another thread.
 struct Override {
   const char* name;
   bool had = false;
@@ -73,6 +77,10 @@ void SetSdlTextInput(bool on) {
 }  // namespace
 
 void PrepareInputContext() {
+  // SDL's D-Bus client connects at SDL's start; where the session has no bus, it would launch
+  // one that outlives the program. It gets an address it cannot use instead.
+  if (input_context::SessionBusAddress().empty())
+    SetForStart("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   const char* choice = std::getenv("TOKINURA_IM");
   if (choice != nullptr && std::strcmp(choice, "sdl") == 0) {
     // SDL's own IBus client would wait in SDL_Init for a daemon that does not answer.
@@ -84,7 +92,7 @@ void PrepareInputContext() {
     return;
   }
   // Without X there are no X key events for the context.
-  if (std::getenv("DISPLAY") == nullptr || !input_context::Listed()) return;
+  if (std::getenv("DISPLAY") == nullptr || !input_context::DesktopNamesFramework()) return;
   // SDL's own input method support stays off: its clients connect at SDL's start and wait for
   // a daemon that does not answer; its Fcitx client would start a second Fcitx5 through D-Bus
   // activation when the first has gone; and its X input method would take the input method's
@@ -109,6 +117,7 @@ void StartInputContext(SDL_Window* window) {
 }
 
 void StopInputContext() {
+  RestoreAfterStart();  // when the start failed before the window was made
   if (contextWindow == nullptr) return;
   input_context::Close();
   contextWindow = nullptr;
@@ -145,7 +154,7 @@ bool HoldBehindInputContextKeys(const InputEvent& event) {
 void PumpInputContext() {
   if (contextWindow == nullptr) return;
   input_context::Pump();
-  bool ready = input_context::IsOpen();
+  bool ready = input_context::Ready();
   if (ready == usingContext) return;
   usingContext = ready;
   if (textInput) SetSdlTextInput(!ready);

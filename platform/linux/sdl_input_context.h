@@ -9,7 +9,10 @@
 
 namespace platform::backend {
 
-void PrepareInputContext();                  // before SDL starts its video
+// Before SDL starts its video, while the program runs no other thread: sets the environment
+// that SDL's start reads. StartInputContext puts it back, or StopInputContext where the start
+// failed.
+void PrepareInputContext();
 void StartInputContext(SDL_Window* window);  // after the window exists
 void StopInputContext();
 // SDL_SYSWMEVENT: a key of the window goes to the context.

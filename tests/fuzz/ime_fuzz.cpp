@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "number_entry/ime_composition.h"
-#include "platform/linux/ime_translation.h"
+#include "platform/linux/input_method/ime_translation.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "number_entry/ime_composition.h"
 #include "number_entry/typed_char_queue.h"
 #include "number_entry/window_hooks.h"
-#include "platform/linux/input_context.h"
+#include "platform/linux/input_method/input_context.h"
 #include "platform/platform.h"
 
 namespace {

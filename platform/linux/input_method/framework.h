@@ -3,20 +3,32 @@
 // loaded only where that framework is used, so that its libraries (GLib, GIO, IBus) are mapped
 // only there. The module reports the framework's data as sent; the program turns it into its
 // own terms (ime_translation.h).
+//
+// Both modules run on GLib's default main context, which the program iterates from its own
+// pump (bus_connection.h): every report below arrives from inside Framework::pump, never from
+// another thread and never while the program is in one of the module's other operations.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/ime_translation.h"
-#include "platform/linux/input_context.h"
+#include "platform/linux/input_method/ime_translation.h"
+#include "platform/linux/input_method/input_context.h"
 
 namespace platform::input_context {
 
-// The program's side, called by the module from its Pump only.
+// Raised whenever either table below changes: a module built against another layout is refused
+// by the loader (and refuses the host) instead of calling through the wrong slots.
+constexpr int kFrameworkInterfaceVersion = 2;
+
+// The program's side, called by the module from its pump only, and only for the context that is
+// being made or is ready: nothing of a closed attempt reports.
 struct FrameworkHost {
-  // The answer to Connect: a fresh input context is ready, or none can be made now.
+  int version;       // kFrameworkInterfaceVersion
+  std::size_t size;  // sizeof(FrameworkHost)
+  // The answer to connect: a fresh input context is ready, or none can be made now.
   void (*connected)(bool ready);
   void (*disconnected)();  // the framework went away
   void (*keyAnswered)(int serial, bool handled);
@@ -39,24 +51,37 @@ struct FrameworkHost {
 };
 
 // The module's side. Nothing blocks: what needs the framework's answer is answered through the
-// host at a later Pump.
+// host at a later pump.
 struct Framework {
+  int version;       // kFrameworkInterfaceVersion
+  std::size_t size;  // sizeof(Framework)
   const char* name;
-  // Starts making a fresh input context; false when there is nothing to connect to at all.
+  // Starts a fresh attempt at an input context, closing any before it; false when there is
+  // nothing to connect to at all (then nothing of the attempt is left open).
   bool (*connect)();
-  // Drops the context and any connection being made: nothing of it reports again, and what
-  // was sent to it and not yet answered is never answered.
+  // Closes the attempt: its connection, subscriptions and handlers. Nothing of it reports
+  // again, and what was sent to it and not yet answered is never answered.
   void (*close)();
   void (*setFocus)(bool focused);
   void (*reset)();
   void (*setCursorRect)(int x, int y, int width, int height);
   void (*activateProperty)(const char* name);
+  // Gives a fresh context the input method the user had in the one it replaces (a unique
+  // name as reported through fcitxInputMethod); where the framework keeps it per context.
+  void (*restoreInputMethod)(std::string_view uniqueName);
   void (*processKey)(const Key& key, int serial);  // answered through keyAnswered
   void (*pump)();                                  // runs the traffic that has arrived
 };
 
-// What each module exports, by this name.
+// What each module exports, by this name. The module answers null to a host of another layout.
 using FrameworkEntry = const Framework* (*)(const FrameworkHost* host);
 constexpr const char* kFrameworkEntry = "tokinura_input_method_framework";
+
+// True when a table of the other side was built against this layout.
+template <typename Table>
+bool SameLayout(const Table* table) {
+  return table != nullptr && table->version == kFrameworkInterfaceVersion &&
+         table->size == sizeof(Table);
+}
 
 }  // namespace platform::input_context

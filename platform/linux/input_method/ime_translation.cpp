@@ -1,4 +1,4 @@
-#include "platform/linux/ime_translation.h"
+#include "platform/linux/input_method/ime_translation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -223,7 +223,7 @@ InputMode FromIbusProperty(std::string_view key, std::string_view symbol) {
   return {};
 }
 
-bool FcitxInputMethodIsOpen(std::string_view uniqueName) {
+bool FcitxInputMethodIsOn(std::string_view uniqueName) {
   return !uniqueName.empty() && uniqueName.substr(0, 9) != "keyboard-";
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/framework_connection.h"
+#include "platform/linux/input_method/modules/bus_connection.h"
 
 namespace platform::input_context {
 
@@ -8,26 +8,19 @@ bool Cancelled(GError* error) {
   return cancelled;
 }
 
-bool StepFailed(const void* answer, GError* error, const FrameworkHost& host) {
-  if (answer != nullptr) return false;
-  if (!Cancelled(error)) host.connected(false);
-  return true;
-}
-
-void StartConnection(const char* address, GCancellable** cancellable, GAsyncReadyCallback made) {
-  *cancellable = g_cancellable_new();
+void StartConnection(const char* address, GCancellable* cancellable, GAsyncReadyCallback made,
+                     gpointer data) {
   g_dbus_connection_new_for_address(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, *cancellable, made, nullptr);
+      nullptr, cancellable, made, data);
 }
 
-void DropCancellable(GCancellable** cancellable) {
-  if (*cancellable == nullptr) return;
-  g_cancellable_cancel(*cancellable);
-  g_object_unref(*cancellable);
-  *cancellable = nullptr;
+void DropConnection(GDBusConnection* connection) {
+  if (connection == nullptr) return;
+  g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+  g_object_unref(connection);
 }
 
 void PumpConnection() {

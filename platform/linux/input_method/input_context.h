@@ -4,8 +4,8 @@
 // asynchronously: the window's events for a key wait until the framework has answered for it,
 // so the pump never blocks on the framework. The context is made asynchronously too: until it
 // is ready, and whenever its framework has gone away or stalled, the window serves with SDL's
-// text input. A context that leaves a key unanswered past its deadline is abandoned, never
-// used again, and a fresh one is made once the framework answers.
+// text input. A context that answers nothing past its deadline while a key waits is abandoned,
+// never used again, and a fresh one is made once the framework answers.
 #pragma once
 
 #include <string>
@@ -24,14 +24,14 @@ struct Key {
 
 // Whether the desktop names a framework the context can use (an IBus daemon for this display,
 // or Fcitx in the input method variables); nothing is loaded or connected to find out.
-bool Listed();
+bool DesktopNamesFramework();
 // Starts making a context with the desktop's framework; false when there is none to ask.
 bool Connect();
 // At the start of an entry: where no context is ready or being made, the framework is looked
 // for again (it may have come back).
 void Retry();
 void Close();
-bool IsOpen();  // a context is ready: keys go to it
+bool Ready();  // a context is ready: keys go to it (the input method itself may be on or off)
 const char* FrameworkName();
 
 void SetFocus(bool focused);  // applied to each context once it is ready
@@ -50,9 +50,10 @@ bool HoldForLastKey(const InputEvent& event);
 // that a focus change does not overtake the keys before it. False when no key waits.
 bool HoldBehindPendingKeys(const InputEvent& event);
 // Runs the framework's traffic that has arrived and dispatches answered keys; never blocks.
-// A context that is lost (its framework went away, or a key went unanswered past its
-// deadline) is closed here: the program is told the composition ended, no candidates are shown
-// and the input method is closed, and the keys still waiting type as without an input method.
+// A context that is lost (its framework went away, or it answered nothing for longer than
+// the deadline while a key waited) is closed here: the program is told the composition ended, no
+// candidates are shown and the input method is closed, and the keys still waiting type as without
+// an input method.
 void Pump();
 
 }  // namespace platform::input_context

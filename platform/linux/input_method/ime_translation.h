@@ -80,7 +80,7 @@ struct InputMode {
 // when checked).
 InputMode FromIbusProperty(std::string_view key, std::string_view symbol);
 // Fcitx5's current input method: a keyboard layout means the input method is off.
-bool FcitxInputMethodIsOpen(std::string_view uniqueName);
+bool FcitxInputMethodIsOn(std::string_view uniqueName);
 
 // The character a key types when the input method leaves it (X keysym), UTF-8; empty for none.
 std::string KeysymToUtf8(unsigned keysym);

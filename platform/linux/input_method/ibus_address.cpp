@@ -1,4 +1,4 @@
-#include "platform/linux/ibus_address.h"
+#include "platform/linux/input_method/ibus_address.h"
 
 #include <poll.h>
 #include <signal.h>
