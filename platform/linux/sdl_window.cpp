@@ -68,6 +68,7 @@ void Translate(const SDL_Event& e) {
       // The character the layout puts on the key: Ctrl combinations go by it, not by where the
       // key sits. A key without a code of its own still types it.
       event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
+      RouteSdlKey(e.key);
       if (!HoldForInputContext(event)) DispatchInput(event);
       break;
     }
