@@ -61,7 +61,7 @@ stop_all() {
   local pid
   for pid in "${SWAY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   sleep 0.2
-  [ -n "${work:-}" ] && rm -rf "$work"
+  [ -n "${work:-}" ] && [ -z "${KEEP_WORK:-}" ] && rm -rf "$work"
 }
 
 # Starts a headless sway session named $1 (its folders under $work/$1) with an output of
@@ -131,17 +131,30 @@ differing_pixels() {
   compare -metric AE "$1" "$2" null: 2>&1 || true
 }
 
-# Keys and clicks through the virtual keyboard and pointer.
+# Keys and clicks through one virtual keyboard and pointer for the whole session (a new keyboard
+# would take the window's keyboard focus away and back, which ends a composition); each call's
+# steps are done when it returns. Started anew for another display.
 input() {
-  "$wayland_input" "$@"
+  if [ "${INPUT_DISPLAY:-}" != "$WAYLAND_DISPLAY" ]; then
+    if [ -n "${INPUT_DISPLAY:-}" ]; then
+      exec {INPUT_CLIENT[1]}>&-
+      wait "$INPUT_CLIENT_PID" 2>/dev/null || true
+    fi
+    coproc INPUT_CLIENT { "$wayland_input" -; }
+    INPUT_DISPLAY=$WAYLAND_DISPLAY
+  fi
+  echo "$*" >&"${INPUT_CLIENT[1]}"
+  local reply=""
+  read -r reply <&"${INPUT_CLIENT[0]}" || true
+  [ "$reply" = ok ] || fail "keys and clicks: $* (${reply:-the client ended})"
 }
 
 # Compares the window (layout place $x $y, from wait_window) with the reference frame of the
 # state of that name where there is one, else with the headless frame of the values
-# ($render_reference draws it); the pointer is moved off the boxes first.
+# ($render_reference draws it); the pointer is moved off the window first (the screenshot shows it).
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4
-  input move $((x + 600)) $((y + 450))
+  input move 1 1
   sleep 0.3
   screenshot "$x" "$y" 640 480 "$name.png"
   local reference=$REFERENCES/$name.png

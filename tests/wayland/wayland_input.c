@@ -1,14 +1,16 @@
 // Keys and clicks for a Wayland compositor, as a user's keyboard and mouse give them: a virtual
 // keyboard with a real "us" keymap that sends evdev key codes and the modifier state with them,
 // and a virtual pointer that moves to a place in the layout and presses a button.
-// Usage: wayland_input STEP...
+// Usage: wayland_input STEP...   or   wayland_input -   (lines of steps on standard input)
 //   key NAME[+NAME...]   presses the keys in order and releases them in reverse, e.g. shift+5,
 //                        ctrl+j, Return; a NAME is a keysym name of the us layout
 //   type TEXT            types each character of TEXT (letters, digits, punctuation, space)
 //   click X Y            moves the pointer to layout pixel X,Y and clicks the left button
 //   move X Y             moves the pointer there
 //   sleep MS             waits
-// Exit code 0, or 1 with the reason on standard error.
+// Exit code 0, or 1 with the reason on standard error. One keyboard for the whole session keeps
+// the window's keyboard focus: a new virtual keyboard makes the compositor hand the window its
+// keymap anew, and the window sees its focus leave and come back.
 #define _GNU_SOURCE
 #include <linux/input-event-codes.h>
 #include <stdbool.h>
@@ -205,6 +207,36 @@ static int UploadKeymap(struct zwp_virtual_keyboard_v1* keyboard) {
   return 0;
 }
 
+// Runs the steps of argv[1..argc); 0, or 1 with the reason on standard error.
+static int RunSteps(struct wl_display* display, struct zwp_virtual_keyboard_v1* keyboard,
+                    struct zwlr_virtual_pointer_v1* pointer, int argc, char** argv) {
+  int result = 0;
+  for (int i = 1; i < argc && result == 0; ++i) {
+    const char* step = argv[i];
+    bool two = strcmp(step, "click") == 0 || strcmp(step, "move") == 0;
+    int needed = two ? 2 : 1;
+    if (i + needed >= argc) return Fail("missing value for", step);
+    if (strcmp(step, "key") == 0) {
+      result = KeyStep(display, keyboard, argv[++i]);
+    } else if (strcmp(step, "type") == 0) {
+      result = TypeStep(display, keyboard, argv[++i]);
+    } else if (two) {
+      int x = atoi(argv[i + 1]), y = atoi(argv[i + 2]);
+      i += 2;
+      Move(pointer, x, y);
+      wl_display_roundtrip(display);
+      Pause(50);
+      if (strcmp(step, "click") == 0) Click(display, pointer);
+    } else if (strcmp(step, "sleep") == 0) {
+      Pause(atoi(argv[++i]));
+    } else {
+      return Fail("unknown step", step);
+    }
+  }
+  wl_display_roundtrip(display);
+  return result;
+}
+
 int main(int argc, char** argv) {
   struct wl_display* display = wl_display_connect(NULL);
   if (display == NULL) return Fail("no Wayland display", getenv("WAYLAND_DISPLAY"));
@@ -231,27 +263,23 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   Pause(150);
   int result = 0;
-  for (int i = 1; i < argc && result == 0; ++i) {
-    const char* step = argv[i];
-    bool two = strcmp(step, "click") == 0 || strcmp(step, "move") == 0;
-    int needed = two ? 2 : 1;
-    if (i + needed >= argc) return Fail("missing value for", step);
-    if (strcmp(step, "key") == 0) {
-      result = KeyStep(display, keyboard, argv[++i]);
-    } else if (strcmp(step, "type") == 0) {
-      result = TypeStep(display, keyboard, argv[++i]);
-    } else if (two) {
-      int x = atoi(argv[i + 1]), y = atoi(argv[i + 2]);
-      i += 2;
-      Move(pointer, x, y);
-      wl_display_roundtrip(display);
-      Pause(50);
-      if (strcmp(step, "click") == 0) Click(display, pointer);
-    } else if (strcmp(step, "sleep") == 0) {
-      Pause(atoi(argv[++i]));
-    } else {
-      return Fail("unknown step", step);
+  if (argc == 2 && strcmp(argv[1], "-") == 0) {
+    // One line of steps at a time; "ok" or "error" on standard output after each.
+    char* line = NULL;
+    size_t size = 0;
+    while (getline(&line, &size, stdin) > 0) {
+      char* words[64] = {"wayland_input"};
+      int count = 1;
+      for (char* word = strtok(line, " \t\n"); word != NULL && count < 63;
+           word = strtok(NULL, " \t\n"))
+        words[count++] = word;
+      int status = RunSteps(display, keyboard, pointer, count, words);
+      printf("%s\n", status == 0 ? "ok" : "error");
+      fflush(stdout);
     }
+    free(line);
+  } else {
+    result = RunSteps(display, keyboard, pointer, argc, argv);
   }
   wl_display_roundtrip(display);
   zwp_virtual_keyboard_v1_destroy(keyboard);

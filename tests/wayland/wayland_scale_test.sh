@@ -21,7 +21,7 @@ done
 grep -q 'drawn at whole scale 2' Log.txt || fail "the picture is not drawn at the output's scale"
 
 # Every pixel of the first screen as a 2 by 2 block.
-input move $((x + 600)) $((y + 450))
+input move 1 1
 sleep 0.5
 screenshot "$x" "$y" 640 480 scaled.png 2
 [ "$(identify -format %wx%h scaled.png)" = 1280x960 ] ||
@@ -31,7 +31,7 @@ found=$(differing_pixels scaled.png scaled_reference.png)
 [ "$found" = 0 ] || fail "at scale 2, $found pixels differ from the enlarged first screen"
 
 # A click on plus lands on plus.
-input click $((x + 230)) $((y + 350)) move $((x + 600)) $((y + 450))
+input click $((x + 230)) $((y + 350)) move 1 1
 sleep 0.5
 screenshot "$x" "$y" 640 480 one_left.png 2
 "$render_reference" one_left.ppm 0 0 1
