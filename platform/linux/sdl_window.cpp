@@ -23,6 +23,7 @@
 #include "platform/linux/sdl_key_map.h"
 #include "platform/linux/sdl_renderer_view.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/wayland_output.h"
 #include "platform/linux/window_placement.h"
 #include "platform/linux/x11_desktop.h"
 
@@ -189,6 +190,19 @@ int LockForDisplay(const std::string& titleUtf8) {
 
 // The window with the video driver that SDL's hint names: drawn on a plain window surface on
 // X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface).
+// Whether the output's whole scale may be drawn at: on Wayland a scale between 1 and 2 (1.25,
+// 1.5) is handed buffers of the whole scale above it, which the compositor shrinks unevenly;
+// the largest whole scale below it is 1, a buffer of the window's own size.
+bool WholeScaleAboveOne(const std::string& driver) {
+  SDL_Rect layout{};
+  if (driver != "wayland" || SDL_GetDisplayBounds(0, &layout) != 0) return true;
+  double outputScale = wayland_output::FirstOutputScale(layout.w, layout.h);
+  if (outputScale <= 1.01 || outputScale >= 1.99) return true;
+  LogUtf8("the output's scale " + std::to_string(outputScale) +
+          " is not a whole number: drawn at whole scale 1");
+  return false;
+}
+
 // *why: the reason a driver gave no window.
 Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -205,9 +219,10 @@ Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std:
   int desktopScale = DesktopScale();
   // Hidden until placed, so that the window manager's frame can be asked for first. Elsewhere
   // the buffer takes the output's whole scale.
+  Uint32 density = onX11 || !WholeScaleAboveOne(driver) ? 0 : SDL_WINDOW_ALLOW_HIGHDPI;
   window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
-                            SDL_WINDOW_HIDDEN | (onX11 ? 0 : SDL_WINDOW_ALLOW_HIGHDPI));
+                            SDL_WINDOW_HIDDEN | density);
   if (window == nullptr) {
     *why = "the window cannot be created with the " + driver + " driver: " + SDL_GetError();
     LogUtf8(*why);

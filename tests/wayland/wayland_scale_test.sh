@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The native Wayland window on an output with a whole scale above 1: the window is that many
 # times larger on the output, every pixel of the picture a sharp block, and clicks map back to
-# the picture's pixels.
+# the picture's pixels; a scale that is not whole is drawn at the largest whole scale below it.
 # Usage: wayland_scale_test.sh TOKINURA RENDER_REFERENCE WAYLAND_INPUT
 source "$(dirname "$0")/sway_lib.sh"
 program=$1 render_reference=$2 wayland_input=$3
@@ -42,4 +42,18 @@ found=$(differing_pixels one_left.png one_left_reference.png)
 input key Escape
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
+
+# At an output scale of 1.5 the largest whole scale below it is 1: the window's buffer is of its
+# own size (the compositor stretches it), not of the whole scale above.
+rm -f Log.txt
+SWAY_SCALE=1.5 start_sway fractional
+"$program" &
+pid=$!
+read -r _ _ x y width height _ <<<"$(wait_window $pid)"
+[ "${width}x$height" = 640x480 ] || fail "at scale 1.5: a window of ${width}x$height layout pixels"
+sleep 0.5
+grep -q 'drawn at whole scale 1' Log.txt || fail "at scale 1.5 the picture is not drawn at scale 1"
+if grep -q 'drawn at whole scale 2' Log.txt; then fail "at scale 1.5 the picture is drawn at 2"; fi
+kill $pid
+wait_exit $pid
 echo "native Wayland window at scale 2: all checks passed"
