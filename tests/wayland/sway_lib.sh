@@ -56,6 +56,8 @@ start_session() {
 }
 
 SWAY_PIDS=()
+# Ends what the test started; the test's folder is removed unless KEEP_WORK is set (to look at
+# the screenshots and logs of a failure).
 stop_all() {
   kill $(jobs -p) 2>/dev/null || true
   local pid
