@@ -63,7 +63,7 @@ stop_all() {
   local pid
   for pid in "${SWAY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   sleep 0.2
-  [ -n "${work:-}" ] && [ -z "${KEEP_WORK:-}" ] && rm -rf "$work"
+  if [ -n "${work:-}" ] && [ -z "${KEEP_WORK:-}" ]; then rm -rf "$work"; fi
 }
 
 # Starts a headless sway session named $1 (its folders under $work/$1) with an output of
