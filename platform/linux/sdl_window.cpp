@@ -188,8 +188,6 @@ int LockForDisplay(const std::string& titleUtf8) {
   return locked;
 }
 
-// The window with the video driver that SDL's hint names: drawn on a plain window surface on
-// X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface).
 // Whether the output's whole scale may be drawn at: on Wayland a scale between 1 and 2 (1.25,
 // 1.5) is handed buffers of the whole scale above it, which the compositor shrinks unevenly;
 // the largest whole scale below it is 1, a buffer of the window's own size.
@@ -203,7 +201,9 @@ bool WholeScaleAboveOne(const std::string& driver) {
   return false;
 }
 
-// *why: the reason a driver gave no window.
+// The window with the video driver that SDL's hint names: drawn on a plain window surface on
+// X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface). *why: the
+// reason a driver gave no window.
 Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *why = std::string("no display: SDL cannot start video: ") + SDL_GetError();
