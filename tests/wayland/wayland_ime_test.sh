@@ -3,7 +3,8 @@
 # a virtual keyboard reach Anthy through the program (Ctrl+J for hiragana); in the prompt of the
 # number of teams a reading of two clauses is converted and the second clause's candidates are
 # drawn by the program, each clause underlined, the converting one in red, the mode named; with
-# the input method off digits type as before.
+# the input method off digits type as before, and once the daemon has gone, through SDL's text
+# input.
 # Usage: wayland_ime_test.sh TOKINURA RENDER_REFERENCE WAYLAND_INPUT
 source "$(dirname "$0")/sway_lib.sh"
 source "$(dirname "$0")/../window/ime_lib.sh"
@@ -92,7 +93,17 @@ shot entered.png
 "$render_reference" entered.ppm 0 3 0
 [ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
   fail "after typing through the input method the screen is not that of 3 teams"
+# The daemon goes away: the next entry takes typed digits through SDL's own text input.
 kill "$IBUS_PID"
+wait_log 'went away' 10 || fail "the program did not notice that ibus-daemon went away"
+input key 2
+sleep 0.3
+input type 4 key Return
+sleep 0.3
+shot fallback.png
+"$render_reference" fallback.ppm 0 4 0
+[ "$(differing_pixels fallback.png fallback.ppm)" = 0 ] ||
+  fail "after ibus-daemon went away typed digits did not reach the field"
 input key Escape
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
