@@ -6,6 +6,10 @@ set -E
 trap 'echo "FAIL: ${BASH_SOURCE[0]}:$LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 REFERENCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../reference" && pwd)
+# SDL's Wayland backend and what it loads (libdecor's plugin, Mesa's EGL) keep allocations past
+# SDL_Quit, some in libraries unloaded by then, so no suppression can name them: leaks are
+# checked in the X11 tests, which run the same code of the program's own.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 SWAY_USER=${SWAY_USER:-nobody}
 
 fail() {
@@ -151,21 +155,33 @@ input() {
   [ "$reply" = ok ] || fail "keys and clicks: $* (${reply:-the client ended})"
 }
 
-# Compares the window (layout place $x $y, from wait_window) with the reference frame of the
-# state of that name where there is one, else with the headless frame of the values
-# ($render_reference draws it); the pointer is moved off the window first (the screenshot shows it).
+# Screenshots of the window (layout place $x $y, from wait_window) at output scale $3 into $1
+# until one equals the image $2, up to 10 s (the frame may still be on its way); prints how many
+# pixels of the last one differ.
+matching_screenshot() {
+  local file=$1 reference=$2 scale=${3:-1} found=""
+  for _ in $(seq 50); do
+    screenshot "$x" "$y" 640 480 "$file" "$scale"
+    found=$(differing_pixels "$file" "$reference")
+    [ "$found" = 0 ] && break
+    sleep 0.2
+  done
+  echo "$found"
+}
+
+# Compares the window with the reference frame of the state of that name where there is one,
+# else with the headless frame of the values ($render_reference draws it); the pointer is moved
+# off the window first (the screenshot shows it).
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4
   input move 1 1
-  sleep 0.3
-  screenshot "$x" "$y" 640 480 "$name.png"
   local reference=$REFERENCES/$name.png
   if [ ! -f "$reference" ]; then
     reference=$name.ppm
     "$render_reference" "$reference" "$total" "$teams" "$left"
   fi
   local found
-  found=$(differing_pixels "$name.png" "$reference")
+  found=$(matching_screenshot "$name.png" "$reference")
   [ "$found" = 0 ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
 }
 

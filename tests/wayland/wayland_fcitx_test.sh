@@ -73,9 +73,9 @@ fcitx5-remote -c
 sleep 0.3
 input type 3 key Return
 sleep 0.3
-shot entered.png
+input move 1 1
 "$render_reference" entered.ppm 0 3 0
-[ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
+[ "$(matching_screenshot entered.png entered.ppm)" = 0 ] ||
   fail "after typing through the input method the screen is not that of 3 teams"
 kill "$FCITX_PID"
 input key Escape

@@ -89,9 +89,9 @@ ibus engine xkb:us::eng || true
 sleep 0.3
 input type 3 key Return
 sleep 0.3
-shot entered.png
+input move 1 1
 "$render_reference" entered.ppm 0 3 0
-[ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
+[ "$(matching_screenshot entered.png entered.ppm)" = 0 ] ||
   fail "after typing through the input method the screen is not that of 3 teams"
 # The daemon goes away: the next entry takes typed digits through SDL's own text input.
 kill "$IBUS_PID"
@@ -100,9 +100,9 @@ input key 2
 sleep 0.3
 input type 4 key Return
 sleep 0.3
-shot fallback.png
+input move 1 1
 "$render_reference" fallback.ppm 0 4 0
-[ "$(differing_pixels fallback.png fallback.ppm)" = 0 ] ||
+[ "$(matching_screenshot fallback.png fallback.ppm)" = 0 ] ||
   fail "after ibus-daemon went away typed digits did not reach the field"
 input key Escape
 wait_exit $pid

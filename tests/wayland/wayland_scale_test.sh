@@ -22,21 +22,17 @@ grep -q 'drawn at whole scale 2' Log.txt || fail "the picture is not drawn at th
 
 # Every pixel of the first screen as a 2 by 2 block.
 input move 1 1
-sleep 0.5
-screenshot "$x" "$y" 640 480 scaled.png 2
+convert "$REFERENCES/start.png" -scale 200% scaled_reference.png
+found=$(matching_screenshot scaled.png scaled_reference.png 2)
 [ "$(identify -format %wx%h scaled.png)" = 1280x960 ] ||
   fail "the window covers $(identify -format %wx%h scaled.png) pixels of the output"
-convert "$REFERENCES/start.png" -scale 200% scaled_reference.png
-found=$(differing_pixels scaled.png scaled_reference.png)
 [ "$found" = 0 ] || fail "at scale 2, $found pixels differ from the enlarged first screen"
 
 # A click on plus lands on plus.
 input click $((x + 230)) $((y + 350)) move 1 1
-sleep 0.5
-screenshot "$x" "$y" 640 480 one_left.png 2
 "$render_reference" one_left.ppm 0 0 1
 convert one_left.ppm -scale 200% one_left_reference.png
-found=$(differing_pixels one_left.png one_left_reference.png)
+found=$(matching_screenshot one_left.png one_left_reference.png 2)
 [ "$found" = 0 ] || fail "after a click on plus at scale 2, $found pixels differ"
 
 input key Escape
