@@ -155,13 +155,14 @@ input() {
   [ "$reply" = ok ] || fail "keys and clicks: $* (${reply:-the client ended})"
 }
 
-# Screenshots of the window (layout place $x $y, from wait_window) at output scale $3 into $1
-# until one equals the image $2, up to 10 s (the frame may still be on its way); prints how many
-# pixels of the last one differ.
+# Screenshots of the window of process $pid at output scale $3 into $1 until one equals the
+# image $2, up to 10 s (the frame, or the window's place, may still be on its way); prints how
+# many pixels of the last one differ.
 matching_screenshot() {
-  local file=$1 reference=$2 scale=${3:-1} found=""
+  local file=$1 reference=$2 scale=${3:-1} found="" left top
   for _ in $(seq 50); do
-    screenshot "$x" "$y" 640 480 "$file" "$scale"
+    read -r _ _ left top _ _ _ <<<"$(wait_window "$pid")"
+    screenshot "$left" "$top" 640 480 "$file" "$scale"
     found=$(differing_pixels "$file" "$reference")
     [ "$found" = 0 ] && break
     sleep 0.2
