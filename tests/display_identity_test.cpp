@@ -68,3 +68,26 @@ TEST_F(DisplayIdentityTest, ALongPathIsShortenedAndStaysDistinct) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowDisplayTest, WaylandWhereAskedForOrWithoutAnXDisplay) {
+  struct Case {
+    const char* videoDriver;
+    const char* display;
+    bool wayland;
+  } cases[] = {
+      {nullptr, nullptr, true},        {nullptr, "", true},
+      {nullptr, ":0", false},          {"", ":0", false},
+      {"wayland", ":0", true},         {"wayland,x11", ":0", true},
+      {"x11,wayland", nullptr, false}, {"x11", nullptr, false},
+      {"waylandx", nullptr, false},    {"kmsdrm", nullptr, false},
+      {"wayland", nullptr, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::WindowGoesToWayland(c.videoDriver, c.display), c.wayland)
+        << (c.videoDriver ? c.videoDriver : "(unset)") << " / "
+        << (c.display ? c.display : "(unset)");
+}
+
+}  // namespace

@@ -38,4 +38,12 @@ std::string WaylandDisplayIdentity(const char* waylandDisplay, const char* runti
   return path.size() > kLongestIdentity ? Shortened(path) : path;
 }
 
+bool WindowGoesToWayland(const char* videoDriver, const char* display) {
+  if (videoDriver != nullptr && videoDriver[0] != '\0') {
+    std::string first = videoDriver;
+    return first.substr(0, first.find(',')) == "wayland";
+  }
+  return display == nullptr || display[0] == '\0';
+}
+
 }  // namespace platform

@@ -13,4 +13,9 @@ namespace platform {
 // a file name is shortened to the socket's name and a hash of the whole path.
 std::string WaylandDisplayIdentity(const char* waylandDisplay, const char* runtimeDir);
 
+// Whether the window goes to a Wayland display, told before SDL starts from SDL_VIDEODRIVER and
+// DISPLAY (either may be null): the driver named first where one is named, else Wayland where
+// no X display is named.
+bool WindowGoesToWayland(const char* videoDriver, const char* display);
+
 }  // namespace platform

@@ -164,7 +164,14 @@ int WindowScale() {
 
 namespace {
 
-enum class Attempt { kOpened, kFailed, kNextDriver };
+// One copy a user and display: a window that goes to Wayland, where there is no X display to
+// claim, names its display in the lock.
+std::string WaylandDisplaySuffix() {
+  if (!WindowGoesToWayland(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"))) return "";
+  std::string identity =
+      WaylandDisplayIdentity(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+  return identity.empty() ? "" : "@" + identity;
+}
 
 void StopVideo() {
   renderer_view::Close();
@@ -172,20 +179,6 @@ void StopVideo() {
   window = nullptr;
   if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoStarted = false;
-}
-
-// One copy a user and display: a window on Wayland names its display in the lock.
-int LockForDisplay(const std::string& titleUtf8) {
-  std::string name = titleUtf8;
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
-    std::string identity =
-        WaylandDisplayIdentity(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
-    if (!identity.empty()) name += "@" + identity;
-  }
-  std::string reason;
-  int locked = AcquireSingleInstance(name, &reason);
-  LogUtf8(reason);
-  return locked;
 }
 
 // Whether the output's whole scale may be drawn at: on Wayland a scale between 1 and 2 (1.25,
@@ -203,17 +196,16 @@ bool WholeScaleAboveOne(const std::string& driver) {
 
 // The window with the video driver that SDL's hint names: drawn on a plain window surface on
 // X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface). *why: the
-// reason a driver gave no window.
-Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
+// reason a driver gave no window, which leaves it to the next.
+bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *why = std::string("no display: SDL cannot start video: ") + SDL_GetError();
     LogUtf8(*why);
-    return Attempt::kNextDriver;
+    return false;
   }
   videoStarted = true;
   std::string driver = SDL_GetCurrentVideoDriver();
   LogUtf8("video driver: " + driver);
-  if (LockForDisplay(titleUtf8) != 0) return Attempt::kFailed;
   bool onX11 = driver == "x11";
   x11::EndOnLostConnection();  // also over any handler that SDL set
   int desktopScale = DesktopScale();
@@ -226,7 +218,7 @@ Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std:
   if (window == nullptr) {
     *why = "the window cannot be created with the " + driver + " driver: " + SDL_GetError();
     LogUtf8(*why);
-    return Attempt::kNextDriver;
+    return false;
   }
   Display* display = nullptr;
   Window xwindow = 0;
@@ -242,7 +234,7 @@ Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std:
   if (!onX11 && renderer_view::Open(window, width, height, &reason) != 0) {
     *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
     LogUtf8(*why);
-    return Attempt::kNextDriver;
+    return false;
   }
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
@@ -258,7 +250,7 @@ Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std:
     *why = "the window has no surface to draw on with the " + driver +
            " driver: " + (error[0] != '\0' ? error : "SDL gives no reason");
     LogUtf8(*why);
-    return Attempt::kNextDriver;
+    return false;
   }
   StartInputContext(window);
   if (onX11) {
@@ -277,13 +269,16 @@ Attempt OpenWithDriver(const std::string& titleUtf8, int width, int height, std:
           (onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
                  : "renderer " + renderer_view::Describe()));
   if (!onX11) LogDrawScale();
-  return Attempt::kOpened;
+  return true;
 }
 
 }  // namespace
 
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
+  int locked = AcquireSingleInstance(titleUtf8 + WaylandDisplaySuffix(), &reason);
+  LogUtf8(reason);
+  if (locked != 0) return -1;
   // The lock's folder depends on the environment, which launchers set differently; every copy
   // for this user on the display meets the display's claim.
   x11::EndOnLostConnection();
@@ -311,8 +306,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, next, SDL_HINT_OVERRIDE);
     }
     std::string asked = SDL_GetHint(SDL_HINT_VIDEODRIVER) ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "";
-    Attempt attempt = OpenWithDriver(titleUtf8, width, height, &reason);
-    if (attempt == Attempt::kOpened) return 0;
+    if (OpenWithDriver(titleUtf8, width, height, &reason)) return 0;
     // A driver that started failed alone; one that did not start stands for all it names.
     if (videoStarted) {
       tried.push_back(SDL_GetCurrentVideoDriver());
@@ -324,7 +318,6 @@ int Open(const std::string& titleUtf8, int width, int height) {
       }
     }
     StopVideo();
-    if (attempt == Attempt::kFailed) return -1;
   }
   Fail("no video driver gives the window a surface; the last said: " + reason);
   return -1;
