@@ -151,8 +151,11 @@ void RouteSdlKey(const SDL_KeyboardEvent& event) {
   if (KeyFromSdlEvent(event, &key)) input_context::SendKey(key, ime::KeysymToUtf8(key.keysym));
 }
 
+// A key that the context was not sent (one without an evdev code) still goes after the keys
+// before it.
 bool HoldForInputContext(const InputEvent& event) {
-  return contextWindow != nullptr && input_context::HoldForLastKey(event);
+  return contextWindow != nullptr && (input_context::HoldForLastKey(event) ||
+                                      (keysFromSdl && input_context::HoldBehindPendingKeys(event)));
 }
 
 bool HoldBehindInputContextKeys(const InputEvent& event) {

@@ -44,9 +44,13 @@ shot() {
 
 input key 2
 wait_log "input method: own input context with IBus" 10 || fail "no own IBus input context"
-sleep 0.3
-input key ctrl+j
-sleep 0.3
+# Hiragana (Ctrl+J), once the context has the focus: until then the key goes to the field.
+for _ in $(seq 30); do
+  input key ctrl+j
+  sleep 0.3
+  shot mode.png
+  [ "$(count_color mode.png 448 446 192 32 '#FFFF14')" -gt 100 ] && break
+done
 # A digit composed through the input method, then cancelled.
 input type 1
 sleep 0.3
