@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as a native Wayland client with no X display at all: its caption and app id, its
 # fixed size, the screen pixel for pixel, the calculator's job with keys and clicks from a
-# virtual keyboard and pointer, a full-screen request refused; and a driver that gives no window
-# to draw on leaves the window to XWayland, with the reason in the log.
+# virtual keyboard and pointer, a full-screen request refused; with an X display, XWayland unless
+# Wayland is asked for; and a driver that gives no window to draw on leaves the window to
+# XWayland, with the reason in the log.
 # Usage: wayland_window_test.sh TOKINURA RENDER_REFERENCE WAYLAND_INPUT
 source "$(dirname "$0")/sway_lib.sh"
 program=$1 render_reference=$2 wayland_input=$3
@@ -59,6 +60,15 @@ for _ in $(seq 100); do
   [ -n "$x_display" ] && break
 done
 [ -n "$x_display" ] || fail "sway gives no X display"
+# With an X display the window goes to XWayland unless Wayland is asked for.
+for row in "|xwayland" "SDL_VIDEODRIVER=wayland|xdg_shell" "SDL_VIDEODRIVER=x11|xwayland"; do
+  DISPLAY=$x_display env ${row%%|*} "$program" &
+  pid=$!
+  read -r shell _ <<<"$(wait_window $pid)"
+  [ "$shell" = "${row#*|}" ] || fail "${row%%|*}: the window is a $shell window"
+  kill $pid
+  wait_exit $pid
+done
 rm -f Log.txt
 DISPLAY=$x_display SDL_VIDEODRIVER=wayland __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent "$program" &
 pid=$!
