@@ -156,38 +156,41 @@ TEST(DisplayNameTest, WaysOfWritingADisplayAgree) {
   EXPECT_EQ(platform::NormalX11DisplayName(nullptr), "");
 }
 
-// The window prefers X11: DISPLAY names the display where it is set, else WAYLAND_DISPLAY.
+// The window prefers X11: DISPLAY names the display unless SDL_VIDEODRIVER asks for Wayland;
+// without DISPLAY the Wayland display's socket names it.
 TEST(DisplayNameTest, TheDisplayOfTheWindow) {
   struct Case {
     const char* x11;
     const char* wayland;
+    const char* driver;
     const char* name;
   };
-  const char* savedX11 = std::getenv("DISPLAY");
-  const char* savedWayland = std::getenv("WAYLAND_DISPLAY");
-  std::string x11Before = savedX11 ? savedX11 : "",
-              waylandBefore = savedWayland ? savedWayland : "";
-  for (Case c :
-       {Case{"unix:1.0", "wayland-1", ":1"}, Case{nullptr, "wayland-1", "wayland:wayland-1"},
-        Case{"", "wayland-1", "wayland:wayland-1"}, Case{nullptr, nullptr, ""}}) {
-    if (c.x11)
-      setenv("DISPLAY", c.x11, 1);
-    else
-      unsetenv("DISPLAY");
-    if (c.wayland)
-      setenv("WAYLAND_DISPLAY", c.wayland, 1);
-    else
-      unsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(platform::DisplayName(), c.name);
+  const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
+  std::vector<std::pair<std::string, bool>> saved;
+  for (const char* variable : variables) {
+    const char* value = std::getenv(variable);
+    saved.emplace_back(value ? value : "", value != nullptr);
   }
-  if (savedX11)
-    setenv("DISPLAY", x11Before.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
-  if (savedWayland)
-    setenv("WAYLAND_DISPLAY", waylandBefore.c_str(), 1);
-  else
-    unsetenv("WAYLAND_DISPLAY");
+  auto put = [](const char* variable, const char* value) {
+    if (value)
+      setenv(variable, value, 1);
+    else
+      unsetenv(variable);
+  };
+  put("XDG_RUNTIME_DIR", "/nonexistent-runtime");
+  for (Case c : {Case{"unix:1.0", "wayland-1", nullptr, ":1"},
+                 Case{nullptr, "wayland-1", nullptr, "wayland:/nonexistent-runtime/wayland-1"},
+                 Case{"", "wayland-1", nullptr, "wayland:/nonexistent-runtime/wayland-1"},
+                 Case{":1", "wayland-1", "wayland", "wayland:/nonexistent-runtime/wayland-1"},
+                 Case{":1", "wayland-1", "x11,wayland", ":1"},
+                 Case{nullptr, "/sockets/w", nullptr, "wayland:/sockets/w"}}) {
+    put("DISPLAY", c.x11);
+    put("WAYLAND_DISPLAY", c.wayland);
+    put("SDL_VIDEODRIVER", c.driver);
+    EXPECT_EQ(platform::DisplayName(), c.name) << (c.x11 ? c.x11 : "(no DISPLAY)");
+  }
+  for (size_t i = 0; i < saved.size(); ++i)
+    put(variables[i], saved[i].second ? saved[i].first.c_str() : nullptr);
 }
 
 }  // namespace

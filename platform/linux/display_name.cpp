@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/display_identity.h"
+
 namespace platform {
 
 std::string NormalX11DisplayName(const char* display) {
@@ -19,11 +21,13 @@ std::string NormalX11DisplayName(const char* display) {
 }
 
 std::string DisplayName() {
-  std::string x11 = NormalX11DisplayName(std::getenv("DISPLAY"));
-  if (!x11.empty()) return x11;
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland != nullptr && wayland[0] != '\0') return std::string("wayland:") + wayland;
-  return "";
+  const char* display = std::getenv("DISPLAY");
+  if (WindowGoesToWayland(std::getenv("SDL_VIDEODRIVER"), display)) {
+    std::string identity =
+        WaylandDisplayIdentity(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    if (!identity.empty()) return "wayland:" + identity;
+  }
+  return NormalX11DisplayName(display);
 }
 
 }  // namespace platform

@@ -10,9 +10,8 @@ namespace platform {
 // ":0" and ":0.0" are all ":0"; "host:1.0" is "host:1". Empty for an empty or missing name.
 std::string NormalX11DisplayName(const char* display);
 
-// The display the window goes to: the X display of DISPLAY where one is named (the window
-// prefers X11), else the Wayland display ("wayland:" and WAYLAND_DISPLAY) where one is named;
-// empty where neither is.
+// The display the window goes to: the Wayland display ("wayland:" and its socket's identity)
+// where the window goes to Wayland, else the X display of DISPLAY; empty where neither is named.
 std::string DisplayName();
 
 }  // namespace platform

@@ -13,11 +13,13 @@
 #include "platform/linux/input_method/ime_translation.h"
 #include "platform/linux/input_method/input_context.h"
 #include "platform/linux/input_method/session_bus.h"
+#include "platform/linux/sdl_key_feed.h"
 
 namespace platform::backend {
 namespace {
 
 SDL_Window* contextWindow = nullptr;
+bool keysFromSdl = false;   // no X key events (Wayland): the context's keys come from SDL's
 bool usingContext = false;  // keys go to a ready context; SDL's text input is off
 bool textInput = false;
 bool windowFocused = true;
@@ -91,8 +93,7 @@ void PrepareInputContext() {
     }
     return;
   }
-  // Without X there are no X key events for the context.
-  if (std::getenv("DISPLAY") == nullptr || !input_context::DesktopNamesFramework()) return;
+  if (!input_context::DesktopNamesFramework()) return;
   // SDL's own input method support stays off: its clients connect at SDL's start and wait for
   // a daemon that does not answer; its Fcitx client would start a second Fcitx5 through D-Bus
   // activation when the first has gone; and its X input method would take the input method's
@@ -105,10 +106,13 @@ void PrepareInputContext() {
 void StartInputContext(SDL_Window* window) {
   RestoreAfterStart();
   const char* choice = std::getenv("TOKINURA_IM");
-  if ((choice != nullptr && std::strcmp(choice, "sdl") == 0) || std::getenv("DISPLAY") == nullptr ||
-      std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+  bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  bool onWayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  if ((choice != nullptr && std::strcmp(choice, "sdl") == 0) || (!onX11 && !onWayland) ||
+      (onX11 && std::getenv("DISPLAY") == nullptr))
     return;
   contextWindow = window;
+  keysFromSdl = onWayland;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   windowFocused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   // SDL's text input serves until a context is ready.
@@ -141,8 +145,17 @@ void RouteSystemEvent(const SDL_Event& event) {
   input_context::SendKey(key, ime::KeysymToUtf8(key.keysym));
 }
 
+void RouteSdlKey(const SDL_KeyboardEvent& event) {
+  if (contextWindow == nullptr || !keysFromSdl || !input_context::Focused()) return;
+  input_context::Key key;
+  if (KeyFromSdlEvent(event, &key)) input_context::SendKey(key, ime::KeysymToUtf8(key.keysym));
+}
+
+// A key that the context was not sent (one without an evdev code) still goes after the keys
+// before it.
 bool HoldForInputContext(const InputEvent& event) {
-  return contextWindow != nullptr && input_context::HoldForLastKey(event);
+  return contextWindow != nullptr && (input_context::HoldForLastKey(event) ||
+                                      (keysFromSdl && input_context::HoldBehindPendingKeys(event)));
 }
 
 bool HoldBehindInputContextKeys(const InputEvent& event) {

@@ -1,6 +1,6 @@
-// The SDL window's side of the program's own input context (input_context.h): on X11, with an
-// input method framework answering, the window's keys go to the context first and SDL's own
-// text input stays off; otherwise SDL's text input serves as before.
+// The SDL window's side of the program's own input context (input_context.h): on X11 and
+// Wayland, with an input method framework answering, the window's keys go to the context first
+// and SDL's own text input stays off; otherwise SDL's text input serves as before.
 #pragma once
 
 #include <SDL.h>
@@ -15,8 +15,11 @@ namespace platform::backend {
 void PrepareInputContext();
 void StartInputContext(SDL_Window* window);  // after the window exists
 void StopInputContext();
-// SDL_SYSWMEVENT: a key of the window goes to the context.
+// SDL_SYSWMEVENT: a key of the window goes to the context (X11).
 void RouteSystemEvent(const SDL_Event& event);
+// SDL_KEYDOWN and SDL_KEYUP: the key goes to the context where there are no X key events
+// (Wayland); before the program's own event of the key is held for the context's answer.
+void RouteSdlKey(const SDL_KeyboardEvent& event);
 // A key event SDL made: false when the program is to have it now.
 bool HoldForInputContext(const InputEvent& event);
 // Another window event: false when the program is to have it now, true when it waits behind

@@ -1,6 +1,7 @@
 // Presenting on SDL2: the changed rows of the picture copied to the window's plain surface (no
-// GPU path), each pixel as a block of window pixels on high-density desktops, and frames paced
-// to the display by absolute deadlines on the monotonic clock.
+// GPU path; on Wayland, which has none, through SDL's renderer), each pixel as a block of window
+// pixels on high-density desktops, and frames paced to the display by absolute deadlines on the
+// monotonic clock.
 #include <SDL.h>
 #include <time.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/frame_deadline.h"
+#include "platform/linux/sdl_renderer_view.h"
 #include "platform/linux/sdl_window.h"
 
 namespace platform::backend {
@@ -62,6 +64,10 @@ void StartPacing(int refreshRate) {
 void Show(const Surface& picture, int firstRow, int endRow) {
   SDL_Window* window = SdlWindow();
   if (window == nullptr) return;
+  if (renderer_view::IsOpen()) {
+    renderer_view::Show(picture, firstRow, endRow);
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   if (WindowScale() > 1) {

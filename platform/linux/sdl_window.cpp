@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
@@ -19,7 +22,9 @@
 #include "platform/linux/display_name.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
+#include "platform/linux/sdl_renderer_view.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/wayland_output.h"
 #include "platform/linux/window_placement.h"
 #include "platform/linux/x11_desktop.h"
 
@@ -28,6 +33,7 @@ namespace {
 
 SDL_Window* window = nullptr;
 bool videoStarted = false;
+std::string videoStartError;  // SDL's reason where the last driver tried did not start
 int scale = 1;
 
 // SDL numbers the buttons left 1, middle 2, right 3, then the extra ones; the program's bits
@@ -45,6 +51,15 @@ int ButtonBit(int sdlButton) {
   }
 }
 
+// The whole scale the renderer draws at, logged when it changes.
+void LogDrawScale() {
+  static int logged = 0;
+  int drawScale = renderer_view::DrawScale();
+  if (drawScale == logged) return;
+  logged = drawScale;
+  LogUtf8("drawn at whole scale " + std::to_string(drawScale));
+}
+
 void Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -56,6 +71,7 @@ void Translate(const SDL_Event& e) {
       // The character the layout puts on the key: Ctrl combinations go by it, not by where the
       // key sits. A key without a code of its own still types it.
       event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
+      RouteSdlKey(e.key);
       if (!HoldForInputContext(event)) DispatchInput(event);
       break;
     }
@@ -107,6 +123,11 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           KeepFramed();
+          // A renderer's buffer follows the output's scale: the picture is drawn into it anew.
+          if (renderer_view::IsOpen()) {
+            LogDrawScale();
+            DispatchInput({.kind = InputEvent::kExposed});
+          }
           break;
         default:
           break;
@@ -126,9 +147,8 @@ void Translate(const SDL_Event& e) {
 
 // A start that fails is said in the log and, in the user's language, on the standard error.
 void Fail(const std::string& english, const std::string& japanese) {
-  std::string detail = SDL_GetError();
-  LogUtf8(english + ": " + detail);
-  Notice(english + ": " + detail, japanese + ": " + detail);
+  LogUtf8(english);
+  Notice(english, japanese);
 }
 
 }  // namespace
@@ -145,8 +165,113 @@ int WindowScale() {
   return scale;
 }
 
+namespace {
+
+void StopVideo() {
+  renderer_view::Close();
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  videoStarted = false;
+}
+
+// Whether the output's whole scale may be drawn at: on Wayland a scale between 1 and 2 (1.25,
+// 1.5) is handed buffers of the whole scale above it, which the compositor shrinks unevenly;
+// the largest whole scale below it is 1, a buffer of the window's own size.
+bool WholeScaleAboveOne(const std::string& driver) {
+  SDL_Rect layout{};
+  if (driver != "wayland" || SDL_GetDisplayBounds(0, &layout) != 0) return true;
+  double outputScale = wayland_output::FirstOutputScale(layout.w, layout.h);
+  if (outputScale <= 1.01 || outputScale >= 1.99) return true;
+  LogUtf8("the output's scale " + std::to_string(outputScale) +
+          " is not a whole number: drawn at whole scale 1");
+  return false;
+}
+
+// The window with the video driver that SDL's hint names: drawn on a plain window surface on
+// X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface). *why: the
+// reason a driver gave no window, which leaves it to the next.
+bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    videoStartError = SDL_GetError();
+    *why = "no display: SDL cannot start video: " + videoStartError;
+    LogUtf8(*why);
+    return false;
+  }
+  videoStarted = true;
+  std::string driver = SDL_GetCurrentVideoDriver();
+  LogUtf8("video driver: " + driver);
+  bool onX11 = driver == "x11";
+  x11::EndOnLostConnection();  // also over any handler that SDL set
+  int desktopScale = DesktopScale();
+  // Hidden until placed, so that the window manager's frame can be asked for first. Elsewhere
+  // the buffer takes the output's whole scale.
+  Uint32 density = onX11 || !WholeScaleAboveOne(driver) ? 0 : SDL_WINDOW_ALLOW_HIGHDPI;
+  window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
+                            SDL_WINDOW_HIDDEN | density);
+  if (window == nullptr) {
+    *why = "the window cannot be created with the " + driver + " driver: " + SDL_GetError();
+    LogUtf8(*why);
+    return false;
+  }
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (X11Window(&display, &xwindow)) {
+    x11::SetLegacyName(display, xwindow, titleUtf8);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window manager's changes of its state
+  }
+  scale = FitAndPlace(width, height, desktopScale);
+  if (scale < desktopScale)
+    LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +
+            std::to_string(scale) + " does");
+  std::string reason;
+  if (!onX11 && renderer_view::Open(window, width, height, &reason) != 0) {
+    *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
+    LogUtf8(*why);
+    return false;
+  }
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+  if (!onX11) {
+    // A compositor keeps a window at its size only where its least and greatest sizes say so
+    // (a tiling one floats it then); SDL sends neither for a window that is not resizable.
+    SDL_SetWindowMinimumSize(window, width * scale, height * scale);
+    SDL_SetWindowMaximumSize(window, width * scale, height * scale);
+  }
+  SDL_Surface* surface = onX11 ? SDL_GetWindowSurface(window) : nullptr;
+  if (onX11 && surface == nullptr) {
+    const char* error = SDL_GetError();
+    *why = "the window has no surface to draw on with the " + driver +
+           " driver: " + (error[0] != '\0' ? error : "SDL gives no reason");
+    LogUtf8(*why);
+    return false;
+  }
+  StartInputContext(window);
+  if (onX11) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(window);
+  }
+  // The desktop's own mode: SDL_GetWindowDisplayMode would give the full-screen mode.
+  SDL_DisplayMode mode{};
+  int displayIndex = std::max(0, SDL_GetWindowDisplayIndex(window));
+  int refresh = SDL_GetDesktopDisplayMode(displayIndex, &mode) == 0 && mode.refresh_rate > 0
+                    ? mode.refresh_rate
+                    : 60;
+  StartPacing(refresh);
+  LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
+          " window pixels a pixel, " +
+          (onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
+                 : "renderer " + renderer_view::Describe()));
+  if (!onX11) LogDrawScale();
+  return true;
+}
+
+}  // namespace
+
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
+  // One copy a user and display; on Wayland, with no X display to claim, the lock alone.
   const std::string displayName = DisplayName();
   int locked = AcquireSingleInstance(titleUtf8, displayName, &reason);
   LogUtf8(reason);
@@ -165,60 +290,48 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // The Wayland app id, by which the desktop finds the desktop entry and its icon.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura", 1);
   // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
   // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
   PrepareInputContext();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    Fail("no display: SDL cannot start video",
-         "ディスプレイがありません。SDL の映像を開始できません");
-    return -1;
+  // A driver that gives no window to draw on leaves the window to the next one: the one asked
+  // for first, then X11 (XWayland on a Wayland desktop), then Wayland.
+  std::vector<std::string> tried;
+  for (const char* next : {"", "x11", "wayland"}) {
+    if (next[0] != '\0') {
+      if (std::find(tried.begin(), tried.end(), next) != tried.end()) continue;
+      LogUtf8(std::string("trying the ") + next + " video driver");
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, next, SDL_HINT_OVERRIDE);
+    }
+    std::string asked = SDL_GetHint(SDL_HINT_VIDEODRIVER) ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "";
+    videoStartError.clear();
+    if (OpenWithDriver(titleUtf8, width, height, &reason)) return 0;
+    // A driver that started failed alone; one that did not start stands for all it names.
+    if (videoStarted) {
+      tried.push_back(SDL_GetCurrentVideoDriver());
+    } else {
+      for (size_t from = 0; from <= asked.size();) {
+        size_t comma = std::min(asked.find(',', from), asked.size());
+        tried.push_back(asked.substr(from, comma - from));
+        from = comma + 1;
+      }
+    }
+    StopVideo();
   }
-  videoStarted = true;
-  LogUtf8(std::string("video driver: ") + SDL_GetCurrentVideoDriver());
-  x11::EndOnLostConnection();  // also over any handler that SDL set
-  int desktopScale = DesktopScale();
-  // Hidden until placed, so that the window manager's frame can be asked for first.
-  window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_HIDDEN);
-  if (window == nullptr) {
-    Fail("the window cannot be created", "ウィンドウを作れません");
-    return -1;
-  }
-  Display* display = nullptr;
-  Window xwindow = 0;
-  if (X11Window(&display, &xwindow)) {
-    x11::SetLegacyName(display, xwindow, titleUtf8);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window manager's changes of its state
-  }
-  scale = FitAndPlace(width, height, desktopScale);
-  if (scale < desktopScale)
-    LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +
-            std::to_string(scale) + " does");
-  SDL_ShowWindow(window);
-  SDL_RaiseWindow(window);
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) {
-    Fail("the window has no surface to draw on", "ウィンドウに描画面がありません");
-    return -1;
-  }
-  StartInputContext(window);
-  SDL_FillRect(surface, nullptr, 0);
-  SDL_UpdateWindowSurface(window);
-  // The desktop's own mode: SDL_GetWindowDisplayMode would give the full-screen mode.
-  SDL_DisplayMode mode{};
-  int displayIndex = std::max(0, SDL_GetWindowDisplayIndex(window));
-  int refresh = SDL_GetDesktopDisplayMode(displayIndex, &mode) == 0 && mode.refresh_rate > 0
-                    ? mode.refresh_rate
-                    : 60;
-  StartPacing(refresh);
-  LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
-          " window pixels a pixel, surface " + SDL_GetPixelFormatName(surface->format->format));
-  return 0;
+  if (videoStartError.empty())
+    Fail("no video driver gives the window a surface; the last said: " + reason,
+         "どの映像ドライバーでもウィンドウに描画面がありません。最後の理由: " + reason);
+  else
+    Fail("no display: SDL cannot start video: " + videoStartError,
+         "ディスプレイがありません。SDL の映像を開始できません: " + videoStartError);
+  return -1;
 }
 
 void Close() {
   StopInputContext();
+  renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
 }

@@ -60,8 +60,14 @@ int FitAndPlace(int width, int height, int desktopScale) {
 void KeepFramed() {
   Display* display = nullptr;
   Window xwindow = 0;
-  if (X11Window(&display, &xwindow) && x11::LeaveFullScreen(display, xwindow))
-    LogUtf8("the window manager made the window full-screen; asked it to take that back");
+  SDL_Window* window = SdlWindow();
+  if (X11Window(&display, &xwindow)) {
+    if (x11::LeaveFullScreen(display, xwindow))
+      LogUtf8("the window manager made the window full-screen; asked it to take that back");
+  } else if (window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window, 0);
+    LogUtf8("the compositor made the window full-screen; asked it to take that back");
+  }
 }
 
 // A window manager may set the full-screen state without moving or resizing the window (its size

@@ -33,7 +33,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = amd64 ] || fail "architecture $(field Architecture)"
 depends=$(field Depends)
 for needed in 'libc6 (>= ' 'libsdl2-2.0-0 (>= ' 'libfreetype6 (>= ' 'libfontconfig1 (>= ' 'libx11-6' \
-    'libibus-1.0-5 (>= ' 'libglib2.0-0 (>= ' 'fonts-ipafont-gothic'; do
+    'libibus-1.0-5 (>= ' 'libglib2.0-0 (>= ' 'fonts-ipafont-gothic' 'libxkbcommon0 (>= ' \
+    'libdecor-0-plugin-1-cairo'; do
   grep -qF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

@@ -57,10 +57,11 @@ done
 # Without a session bus nothing launched one for the display.
 if bus_launched; then fail "a D-Bus session bus was launched for the program"; fi
 
-# A start that fails after the variables were changed puts them back.
+# A start that fails after the variables were changed puts them back: no driver finds a display.
 case_name="failed start"
-run_probe -u SDL_IM_MODULE -u IBUS_ADDRESS XMODIFIERS=@im=fcitx SDL_VIDEODRIVER=no-such-driver
+run_probe -u SDL_IM_MODULE -u IBUS_ADDRESS -u WAYLAND_DISPLAY XMODIFIERS=@im=fcitx DISPLAY=:9999
 grep -qx 'init -1' probe.txt || fail "$case_name: the start did not fail: $(cat probe.txt)"
+grep -qx 'writes 0' probe.txt && fail "$case_name: the start failed before it changed the environment"
 expect_variable XMODIFIERS @im=fcitx
 expect_variable SDL_IM_MODULE unset
 expect_variable IBUS_ADDRESS unset
