@@ -101,28 +101,25 @@ int CompositionLength() {
 
 // Copies text into a fixed buffer, cut at a whole character.
 void CopyWholeCharacters(const char* text, std::array<char, 1024>* to) {
+  const int room = static_cast<int>(to->size()) - 1;
   int length = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  while (bytes[length] != 0) {
-    int size = platform::IsLeadByte(bytes[length]) && bytes[length + 1] != 0 ? 2 : 1;
-    if (length + size >= static_cast<int>(to->size())) break;
+  for (int size = 0; (size = platform::CharLength(text + length, room + 1 - length)) > 0 &&
+                     length + size <= room;)
     length += size;
-  }
   std::memcpy(to->data(), text, static_cast<size_t>(length));
   (*to)[static_cast<size_t>(length)] = 0;
 }
 
+// The text is whole characters, copied by CopyWholeCharacters.
 int CharacterSize(const char* text, int offset) {
-  return platform::IsLeadByte(static_cast<unsigned char>(text[offset])) && text[offset + 1] != 0
-             ? 2
-             : 1;
+  return platform::CharLength(text + offset, 2);
 }
 
 // The number of characters that cover the first byteCount bytes.
 int CharactersCovering(const char* text, int byteCount) {
   int characters = 0;
-  for (int offset = 0; offset < byteCount && text[offset] != 0;
-       offset += CharacterSize(text, offset))
+  for (int offset = 0, size = 0; offset < byteCount && (size = CharacterSize(text, offset)) > 0;
+       offset += size)
     ++characters;
   return characters;
 }
@@ -130,8 +127,8 @@ int CharactersCovering(const char* text, int byteCount) {
 // The bytes taken by the first characterCount characters.
 int BytesOfCharacters(const char* text, int characterCount) {
   int offset = 0;
-  for (int i = 0; i < characterCount && text[offset] != 0; ++i)
-    offset += CharacterSize(text, offset);
+  for (int i = 0, size = 0; i < characterCount && (size = CharacterSize(text, offset)) > 0; ++i)
+    offset += size;
   return offset;
 }
 
@@ -291,13 +288,12 @@ int DrawImeComposition(int x, int y, int pageSize) {
   const int fs = FieldFontSize();
 
   DrawWrappedBox(x, y, x + platform::TextWidth(text, length), y + fs, fieldStyle.compositionColor);
-  for (int offset = 0; offset < length; offset += CharacterSize(text, offset)) {
+  for (int offset = 0, size = 0; (size = CharacterSize(text, offset)) > 0; offset += size) {
     if (offset < imeComposition.attributeCount &&
         imeComposition.attributes[static_cast<size_t>(offset)] == 1) {
       int charX = x + platform::TextWidth(text, offset);
-      DrawWrappedBox(charX, y,
-                     charX + platform::TextWidth(text + offset, CharacterSize(text, offset)),
-                     y + fs, fieldStyle.convertingColor);
+      DrawWrappedBox(charX, y, charX + platform::TextWidth(text + offset, size), y + fs,
+                     fieldStyle.convertingColor);
     }
   }
   DrawWrappedText(x, y, text, length, platform::MakeColor(0, 0, 0), fieldStyle.compositionColor);

@@ -7,8 +7,6 @@
 #include <memory>
 
 struct InputField {
-  int inUse;
-  int handleSerial;
   int isEnded;
   int isCancelled;
   int textLength;
@@ -23,8 +21,6 @@ struct InputField {
   int numericOnly;
   int doubleByteOnly;
 };
-
-using InputFieldTable = std::array<InputField, 256>;
 
 extern int activeField;
 

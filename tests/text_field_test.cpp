@@ -455,6 +455,22 @@ TEST_F(TextFieldTest, The257thFieldIsRefusedAndStaleHandlesAreRefusedEverywhere)
   EXPECT_EQ(ActivateInputField(12345), -1);
 }
 
+// Images and fields are numbered alike (slot, serial) and told apart by their type tags.
+TEST_F(TextFieldTest, AnImageHandleIsNoFieldAndAFieldHandleIsNoImage) {
+  int field = MakeInputField(4, 0, 0, 1, 0);
+  int image = platform::MakeImage(4, 4);
+  ASSERT_GT(field, 0);
+  ASSERT_GT(image, 0);
+  ASSERT_EQ(field & 0x3FFFFFF, image & 0x3FFFFFF) << "the first of each: the same slot and serial";
+  char text[8];
+  EXPECT_EQ(GetInputFieldText(image, text), -1);
+  EXPECT_EQ(DeleteInputField(image), -1);
+  EXPECT_EQ(platform::DrawImage(0, 0, field, 0), -1);
+  EXPECT_EQ(platform::DeleteImage(field), -1);
+  EXPECT_EQ(GetInputFieldState(field), 0);
+  EXPECT_EQ(platform::DeleteImage(image), 0);
+}
+
 TEST_F(TextFieldTest, InputMethodIsEnabledWithTheFirstFieldAndDisabledWithTheLast) {
   EXPECT_EQ(imeEnabled, 0);
   EXPECT_FALSE(TextInputOn());

@@ -107,22 +107,12 @@ const Glyph& GlyphFor(const unsigned char* text, int length) {
   return glyph;
 }
 
-// Bytes in the character at text, or 0 for a lead byte whose second byte is not there.
-int CharLength(const unsigned char* text, int remaining) {
-  if (!IsLeadByte(text[0])) return 1;
-  return remaining >= 2 && text[1] != 0 ? 2 : 0;
-}
-
 // Calls visit(glyph) for each whole character of the first byteCount bytes of text.
 template <typename Visit>
 void ForEachGlyph(const char* text, int byteCount, Visit visit) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  for (int i = 0; i < byteCount && bytes[i] != 0;) {
-    int length = CharLength(bytes + i, byteCount - i);
-    if (length == 0) break;
+  for (int i = 0, length = 0; (length = CharLength(text + i, byteCount - i)) > 0; i += length)
     visit(GlyphFor(bytes + i, length));
-    i += length;
-  }
 }
 
 }  // namespace

@@ -54,15 +54,6 @@ Converter& Cp932ToUcs4() {
   return converter;
 }
 
-// Length of the UTF-8 sequence that starts with this byte; 0 for a stray continuation byte.
-size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8) {

@@ -239,21 +239,7 @@ std::string KeysymToUtf8(unsigned keysym) {
     codePoint = "*+,-./"[keysym - 0xFFAA];  // keypad operators and decimal point
   if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
   std::string utf8;
-  if (codePoint < 0x80) {
-    utf8 += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (codePoint >> 12));
-    utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (codePoint >> 18));
-    utf8 += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
+  AppendUtf8(codePoint, &utf8);
   return utf8;
 }
 
