@@ -6,13 +6,15 @@
 
 #include "field_style.h"
 #include "ime_composition.h"
+#include "ime_overlay.h"
 #include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "typed_char_queue.h"
-
-int activeField = -1;
+#include "wrapped_drawing.h"
 
 namespace {
+
+int activeField = -1;
 
 constexpr int kImePageSize = 5;
 
@@ -259,7 +261,7 @@ void ApplyCharacter(InputField& field, const char* character, int size, int mods
 int Room(const DrawArea& area, int x, int y) {
   BringIntoArea(area, &x, &y);
   int span = area.right - area.left;
-  int rows = (area.bottom - y) / lineHeight();
+  int rows = (area.bottom - y) / LineHeight();
   return rows == 0 ? area.right - x : (area.right - x) + span * (rows - 1);
 }
 
@@ -285,6 +287,7 @@ void ScrollToCursor(InputField& field, int room) {
 }
 
 void DrawSelectedText(const InputField& field, int x, int y, int fs) {
+  const FieldStyle& style = CurrentFieldStyle();
   const char* text = field.text.get();
   int lo = std::min(field.selAnchor, field.selEnd);
   int hi = std::max(field.selAnchor, field.selEnd);
@@ -292,18 +295,21 @@ void DrawSelectedText(const InputField& field, int x, int y, int fs) {
     int charX = x + platform::TextWidth(text + field.scrollStart, offset - field.scrollStart);
     if (offset >= lo && offset < hi) {
       int width = platform::TextWidth(text + offset, size);
-      DrawWrappedBox(charX, y, charX + width, y + fs, fieldStyle.selectionBackColor);
-      DrawWrappedText(charX, y, text + offset, size, fieldStyle.selectedTextColor,
-                      fieldStyle.selectedTextEdgeColor);
+      DrawWrappedBox(charX, y, charX + width, y + fs, style.selectionBackColor);
+      DrawWrappedText(charX, y, text + offset, size, style.selectedTextColor,
+                      style.selectedTextEdgeColor);
     } else {
-      DrawWrappedText(charX, y, text + offset, size, fieldStyle.textColor,
-                      fieldStyle.textEdgeColor);
+      DrawWrappedText(charX, y, text + offset, size, style.textColor, style.textEdgeColor);
     }
     offset += size;
   }
 }
 
 }  // namespace
+
+int ActiveField() {
+  return activeField;
+}
 
 const InputField* FindInputField(int handle) {
   return Find(handle);
@@ -325,7 +331,7 @@ int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int num
   field.selEnd = -1;
   int handle = fields.Add(std::move(field));
   if (handle < 0) return -1;
-  if (!imeEnabled) SetImeEnabled(1);
+  if (!ImeEnabled()) SetImeEnabled(1);
   FlushTypedChars();
   CancelImeComposition();
   return handle;
@@ -370,6 +376,7 @@ int CheckInputField() {
 }
 
 int DrawInputField(int x, int y, int handle) {
+  const FieldStyle& style = CurrentFieldStyle();
   InputField* found = Find(handle);
   if (found == nullptr || found->isEnded) return -1;
   InputField& field = *found;
@@ -383,13 +390,13 @@ int DrawInputField(int x, int y, int handle) {
   const bool active = handle == activeField;
   int cursorX =
       x + platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart);
-  if (fieldStyle.cursorVisible == 1 && active)
-    DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, fieldStyle.cursorColor);
+  if (style.cursorVisible == 1 && active)
+    DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, style.cursorColor);
   if (HasSelection(field)) {
     DrawSelectedText(field, x, y, fs);
   } else {
     DrawWrappedText(x, y, text + field.scrollStart, field.textLength - field.scrollStart,
-                    fieldStyle.textColor, fieldStyle.textEdgeColor);
+                    style.textColor, style.textEdgeColor);
   }
   if (active) {
     platform::SetImeCursorRect(cursorX, y, 2, fs);  // where the input method's own window goes

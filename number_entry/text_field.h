@@ -22,7 +22,9 @@ struct InputField {
   int doubleByteOnly;
 };
 
-extern int activeField;
+// The handle of the field that takes the typed characters, or -1; changed by the functions
+// below.
+int ActiveField();
 
 int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int numericOnly,
                    int doubleByteOnly);

@@ -164,7 +164,7 @@ int SetClipboardText(const char* text);
 
 // Input method.
 int SetImeAvailable(int enabled);  // lets the input method compose for the window, or not
-int CancelImeComposition();
+int ClearImeComposition();         // the input method drops its composition
 int ImeConversionMode();
 int SetImeCursorRect(int x, int y, int width, int height);
 // Asks the input method to page its candidates by pageSize, with the page at pageStart shown.
