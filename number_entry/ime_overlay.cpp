@@ -1,7 +1,6 @@
 #include "ime_overlay.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,16 +53,14 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
   const int rows = std::max(0, endRow - firstRow);
   std::vector<std::string> lines;
   int widest = 0;
-  char buffer[2048];
   for (int index = firstRow; index < endRow; ++index) {
-    std::snprintf(buffer, sizeof buffer, "%d:%s", index - pageStart + 1,
-                  composition.candidates[static_cast<size_t>(index - firstKnown)].c_str());
-    lines.emplace_back(buffer);
-    widest = std::max(widest, platform::TextWidth(buffer, static_cast<int>(lines.back().size())));
+    lines.push_back(std::to_string(index - pageStart + 1) + ":" +
+                    composition.candidates[static_cast<size_t>(index - firstKnown)]);
+    widest = std::max(
+        widest, platform::TextWidth(lines.back().c_str(), static_cast<int>(lines.back().size())));
   }
-  char counter[32];
-  std::snprintf(counter, sizeof counter, "%d/%d", selected + 1, count);
-  int counterWidth = platform::TextWidth(counter, static_cast<int>(std::strlen(counter)));
+  const std::string counter = std::to_string(selected + 1) + "/" + std::to_string(count);
+  int counterWidth = platform::TextWidth(counter.c_str(), static_cast<int>(counter.size()));
   widest = std::max(widest, counterWidth);
 
   DrawArea area = CurrentDrawArea();
@@ -90,8 +87,8 @@ void DrawCandidateBox(int y, int cursorX, int pageSize) {
                     isSelected ? style.convertingColor : style.textColor,
                     isSelected ? style.selectedCandidateEdgeColor : style.textEdgeColor);
   }
-  DrawWrappedText(left + a + widest - counterWidth, top + a + fs * rows, counter,
-                  static_cast<int>(std::strlen(counter)), style.textColor, style.textEdgeColor);
+  DrawWrappedText(left + a + widest - counterWidth, top + a + fs * rows, counter.c_str(),
+                  static_cast<int>(counter.size()), style.textColor, style.textEdgeColor);
   // So that the input method's paging keys move by the pages drawn here.
   platform::SetImeCandidatePage(pageSize, pageStart);
 }

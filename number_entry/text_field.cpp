@@ -87,8 +87,9 @@ void KeepScrollStartOnText(InputField& field) {
 
 // Removes count bytes at offset, with the text's terminating 0 moved along.
 void RemoveBytes(InputField& field, int offset, int count) {
+  const int tail = field.textLength - offset - count + 1;  // with the terminating 0
   std::memmove(field.text.get() + offset, field.text.get() + offset + count,
-               static_cast<size_t>(field.textLength - offset - count + 1));
+               static_cast<size_t>(tail));
   field.textLength -= count;
   KeepScrollStartOnText(field);
 }
@@ -179,7 +180,8 @@ void TypeCharacter(InputField& field, const char* character, int size) {
     if (cursorAtEnd) field.cursorPos -= last;
   }
   char* at = field.text.get() + field.cursorPos;
-  std::memmove(at + size, at, static_cast<size_t>(field.textLength - field.cursorPos + 1));
+  const int tail = field.textLength - field.cursorPos + 1;  // with the terminating 0
+  std::memmove(at + size, at, static_cast<size_t>(tail));
   std::memcpy(at, character, static_cast<size_t>(size));
   field.cursorPos += size;
   field.textLength += size;

@@ -31,20 +31,19 @@ class HandleTable {
   }
 
   Item* Find(int handle) {
-    if (handle < 0 || ((handle >> 26) & 31) != kTag) return nullptr;
-    int index = handle & 0xFFFF;
-    if (index >= kSlots) return nullptr;
-    Slot& slot = slots_[static_cast<size_t>(index)];
-    if (!slot.inUse || slot.serial != ((handle >> 16) & 1023)) return nullptr;
-    return &slot.item;
+    int index = IndexOf(handle);
+    return index < 0 ? nullptr : &slots_[static_cast<size_t>(index)].item;
   }
-  const Item* Find(int handle) const { return const_cast<HandleTable*>(this)->Find(handle); }
+  const Item* Find(int handle) const {
+    int index = IndexOf(handle);
+    return index < 0 ? nullptr : &slots_[static_cast<size_t>(index)].item;
+  }
 
   // Frees the slot and drops its item: 0, or -1 for a handle that finds nothing.
   int Remove(int handle) {
-    Item* item = Find(handle);
-    if (item == nullptr) return -1;
-    Slot& slot = slots_[static_cast<size_t>(handle & 0xFFFF)];
+    int index = IndexOf(handle);
+    if (index < 0) return -1;
+    Slot& slot = slots_[static_cast<size_t>(index)];
     slot.inUse = false;
     slot.item = Item{};
     return 0;
@@ -72,6 +71,15 @@ class HandleTable {
     int serial = 0;
     Item item{};
   };
+
+  // The slot a handle names, or -1 where it finds nothing.
+  int IndexOf(int handle) const {
+    if (handle < 0 || ((handle >> 26) & 31) != kTag) return -1;
+    int index = handle & 0xFFFF;
+    if (index >= kSlots) return -1;
+    const Slot& slot = slots_[static_cast<size_t>(index)];
+    return slot.inUse && slot.serial == ((handle >> 16) & 1023) ? index : -1;
+  }
 
   int HandleOf(int index) const {
     return index | (slots_[static_cast<size_t>(index)].serial << 16) | (kTag << 26);

@@ -143,6 +143,10 @@ int StartLoadingDefaultFontFace() {
   return 0;
 }
 
+bool LoadingDefaultFontFace() {
+  return loaderRunning;
+}
+
 void FinishLoadingDefaultFontFace() {
   if (!loaderRunning) return;
   pthread_join(loader, nullptr);
@@ -219,12 +223,18 @@ int DrawText(int x, int y, const char* text, Color color, Color edgeColor) {
                        edgeColor);
 }
 
+// printf-style by the platform's interface; the compiler checks each format against its
+// arguments. A text longer than the buffer is cut; a format that the C library cannot carry
+// out draws nothing.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 int DrawFormattedText(int x, int y, Color color, const char* format, ...) {
+  if (format == nullptr) return -1;
   char buffer[2048];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  if (length < 0) return -1;
   return DrawText(x, y, buffer, color, 0);
 }
 

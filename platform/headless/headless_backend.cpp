@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/core/backend.h"
+#include "platform/core/font.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
@@ -28,6 +29,7 @@ struct Headless {
   int mouseY = 0;
   int buttons = 0;
   bool openFails = false;
+  bool threadRanDuringOpen = false;
   bool textInput = false;
   bool hasClipboard = false;
   std::string clipboard;
@@ -56,6 +58,7 @@ int HeldMods() {
 namespace backend {
 
 int Open(const std::string&, int width, int height) {
+  script.threadRanDuringOpen = LoadingDefaultFontFace();
   if (script.openFails) return -1;
   script.shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   return 0;
@@ -230,6 +233,9 @@ void PushClick(int x, int y, int buttons) {
   Push({.kind = InputEvent::kMouseDown, .key = buttons});
 }
 
+bool ThreadRanDuringOpen() {
+  return script.threadRanDuringOpen;
+}
 void SetOpenFails(bool fails) {
   script.openFails = fails;
 }

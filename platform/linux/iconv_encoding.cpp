@@ -19,13 +19,16 @@ class Converter {
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
+  Converter(Converter&&) = delete;
+  Converter& operator=(Converter&&) = delete;
 
   // Converts one whole unit; false when the target cannot hold it.
   bool Convert(std::string_view in, std::string* out) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::array<char, 16> buffer{};
-    char* inPtr = const_cast<char*>(in.data());
+    // iconv takes the input as char** but only reads it.
+    char* inPtr = const_cast<char*>(in.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     size_t inLeft = in.size();
     char* outPtr = buffer.data();
     size_t outLeft = buffer.size();

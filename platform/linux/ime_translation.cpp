@@ -236,7 +236,7 @@ std::string KeysymToUtf8(unsigned keysym) {
   else if (keysym >= 0xFFB0 && keysym <= 0xFFB9)
     codePoint = '0' + (keysym - 0xFFB0);  // keypad digits
   else if (keysym >= 0xFFAA && keysym <= 0xFFAF && keysym != 0xFFAC)
-    codePoint = "*+,-./"[keysym - 0xFFAA];  // keypad operators and decimal point
+    codePoint = static_cast<unsigned char>("*+,-./"[keysym - 0xFFAA]);  // keypad operators and decimal point
   if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
   std::string utf8;
   AppendUtf8(codePoint, &utf8);

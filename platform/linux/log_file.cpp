@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace platform::log_file {
 namespace {
@@ -21,6 +22,13 @@ void WriteAll(int fd, std::string_view line) {
     if (n <= 0) return;
     line.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// An error's text without strerror's buffer, which every thread shares: GNU strerror_r (what
+// C++ on glibc gets) returns its own text or one written into the buffer.
+std::string ErrorText(int error) {
+  char buffer[128];
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
 // Log.txt for appending, or -1 where it is anything but a regular file: a FIFO or a device in its
@@ -45,7 +53,7 @@ bool Recreate(std::string* why) {
   Close();
   folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
-    *why = std::strerror(errno);
+    *why = ErrorText(errno);
     return false;
   }
   // unlinkat removes a link or anything else standing in the file's place; O_EXCL | O_NOFOLLOW
@@ -54,7 +62,7 @@ bool Recreate(std::string* why) {
   int removed = unlinkat(folder, kName, 0) == 0 || errno == ENOENT ? 0 : errno;
   int fd = OpenRegular(O_CREAT | O_EXCL);
   if (fd < 0) {
-    *why = std::strerror(removed != 0 && errno == EEXIST ? removed : errno);
+    *why = ErrorText(removed != 0 && errno == EEXIST ? removed : errno);
     Close();
     return false;
   }

@@ -98,8 +98,9 @@ int DesktopScale(Display* display) {
   XrmValue value{};
   int scale = 1;
   if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
-    double dpi = std::atof(value.addr);
-    if (dpi >= 96 && dpi / 96 < INT_MAX) scale = static_cast<int>(dpi / 96);
+    char* end = nullptr;
+    double dpi = std::strtod(value.addr, &end);
+    if (end != value.addr && dpi >= 96 && dpi / 96 < INT_MAX) scale = static_cast<int>(dpi / 96);
   }
   XrmDestroyDatabase(database);
   return scale;
@@ -169,7 +170,9 @@ void EndOnLostConnection() {
 }
 
 void SetLegacyName(Display* display, Window window, const std::string& captionUtf8) {
-  char* list[] = {const_cast<char*>(captionUtf8.c_str())};
+  // Xlib takes the list as char** but only reads it.
+  char* list[] = {
+      const_cast<char*>(captionUtf8.c_str())};  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   XTextProperty name{};
   if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &name) != Success &&
       Xutf8TextListToTextProperty(display, list, 1, XUTF8StringStyle, &name) != Success)

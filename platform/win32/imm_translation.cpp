@@ -31,7 +31,7 @@ char32_t CodePointAt(std::u16string_view text, size_t i, size_t* units) {
 
 template <typename T>
 T Read(const unsigned char* at) {
-  T value;
+  T value{};
   std::memcpy(&value, at, sizeof value);
   return value;
 }

@@ -1,0 +1,16 @@
+#include "platform/linux/environment.h"
+
+#include <cstdlib>
+
+namespace platform::environment {
+
+// No other thread runs while these do (environment.h).
+void Set(const char* name, const char* value) {
+  setenv(name, value, 1);  // NOLINT(concurrency-mt-unsafe)
+}
+
+void Unset(const char* name) {
+  unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
+}
+
+}  // namespace platform::environment
