@@ -1,4 +1,6 @@
 // The headless backend: no window; events come from the test's script.
+// Uses: nothing beyond the C++ library; the tests script it through platform/headless.h.
+// Cannot: show anything: what it is given to show is kept for the tests to read.
 #include <algorithm>
 #include <array>
 #include <cstdio>

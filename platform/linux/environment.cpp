@@ -1,3 +1,6 @@
+// Setting and removing environment variables, in one place (environment.h).
+// Uses: the C library.
+// Cannot: run beside another thread: setenv would race with its getenv.
 #include "platform/linux/environment.h"
 
 #include <cstdlib>

@@ -1,4 +1,6 @@
 // Code page 932 through the C library's iconv.
+// Uses: the C library's iconv.
+// Cannot: follow a code page other than 932: the program's texts are always in it here.
 #include <iconv.h>
 
 #include <array>

@@ -1,6 +1,9 @@
 // Presenting on SDL2: the changed rows of the picture copied to the window's plain surface (no
 // GPU path), each pixel as a block of window pixels on high-density desktops, and frames paced
 // to the display by absolute deadlines on the monotonic clock.
+// Uses: SDL2's window surface, the monotonic clock and FrameDeadline.
+// Cannot: wait for the display's own vertical blank: the deadlines follow the desktop's refresh
+// rate.
 #include <SDL.h>
 #include <time.h>
 

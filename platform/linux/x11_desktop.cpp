@@ -1,3 +1,8 @@
+// What the X desktop tells the window and asks of it (x11_desktop.h): the scale, the frame, the
+// display's claim, the window's names and full-screen state.
+// Uses: Xlib and its resource manager only, no SDL, so that it is tested on its own.
+// Cannot: read a scale from anything but GDK_SCALE and Xft.dpi, or a frame from a window
+// manager that does not answer _NET_REQUEST_FRAME_EXTENTS.
 #include "platform/linux/x11_desktop.h"
 
 #include <X11/Xatom.h>

@@ -2,6 +2,10 @@
 // mode read from the window's input context and reported to the platform; the program's
 // switches and hints passed to it; and a composition kept while the window is in the background
 // and given back after the restore step (kept_composition.h).
+// Uses: imm32, with imm_translation.h, candidate_notices.h and kept_composition.h for the parts
+// tested without Windows.
+// Cannot: draw the input method's own windows: the program draws the composition and candidates
+// itself.
 #include <windows.h>
 // windows.h first: the headers below need its types.
 #include <imm.h>

@@ -1,3 +1,7 @@
+// IMM32's data in the program's terms (imm_translation.h): texts, offsets, candidate blocks,
+// modes.
+// Uses: the C++ library and core/text_encoding.h only: tested on any platform.
+// Cannot: call IMM32: imm_input.cpp hands it the data.
 #include "platform/win32/imm_translation.h"
 
 #include <algorithm>
