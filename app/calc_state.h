@@ -22,5 +22,3 @@ extern CalcState calcState;
 void UpdateFrame();
 // Draws the screen from calcState.
 void DrawFrame();
-// The program: configures and opens the window, runs the frame loop; the exit code.
-int RunProgram();

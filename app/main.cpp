@@ -1,5 +1,5 @@
-#include "calc_state.h"
 #include "command_line.h"
+#include "program.h"
 
 // The program runs with no arguments; --help and --version answer without a window.
 int main(int argc, char** argv) {

@@ -1,3 +1,5 @@
+#include "program.h"
+
 #include "calc_state.h"
 #include "number_entry/window_hooks.h"
 #include "platform/platform.h"

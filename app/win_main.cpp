@@ -1,4 +1,4 @@
-#include "calc_state.h"
+#include "program.h"
 
 // The Windows GUI entry point. The program uses none of its arguments (instance, previous
 // instance, command line, show state); they are declared without the Windows header, which

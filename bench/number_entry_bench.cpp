@@ -6,6 +6,7 @@
 
 #include "bench_platform.h"
 #include "number_entry/ime_composition.h"
+#include "number_entry/ime_overlay.h"
 #include "number_entry/text_field.h"
 #include "number_entry/typed_char_queue.h"
 

@@ -1,5 +1,5 @@
 // The drawing settings shared by all fields and the input method overlay, the cursor blink,
-// the line step of field drawing and the wrap at the right edge of the draw area.
+// and the line step of wrapped drawing (wrapped_drawing.h).
 #pragma once
 
 #include "platform/platform.h"
@@ -27,26 +27,13 @@ struct FieldStyle {
   int cursorVisible;
 };
 
-extern FieldStyle fieldStyle;
-
-// The platform's draw area, the clip rectangle that field drawing wraps within.
-struct DrawArea {
-  int left, top, right, bottom;
-};
-DrawArea CurrentDrawArea();
-// Moves a start point into the area: at least its left and top edges, and down a lineHeight for
-// every area width that it lies beyond the right edge.
-void BringIntoArea(const DrawArea& area, int* x, int* y);
+// Read anywhere; changed only by the functions below.
+const FieldStyle& CurrentFieldStyle();
 
 void InitFieldStyle();
+void SetCursorBlinking(int on);  // the cursor blinks, or stays shown
 // The size in pixels of the style's font, and the vertical step of wrapped drawing.
 int FieldFontSize();
-int lineHeight();
+int LineHeight();
 void ResetCursorBlink();
 void UpdateCursorBlink();
-
-// Text or a filled box from (x, y) inside the draw area; what runs past its right edge goes on
-// at its left edge one lineHeight lower.
-int DrawWrappedText(int x, int y, const char* text, int byteCount, platform::Color color,
-                    platform::Color edgeColor);
-int DrawWrappedBox(int x1, int y1, int x2, int y2, platform::Color color);

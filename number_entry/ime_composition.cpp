@@ -7,18 +7,11 @@
 
 #include "field_style.h"
 
+namespace {
+
 int imeEnabled = 0;
 int imeOpen = 0;
 ImeComposition imeComposition{};
-
-namespace {
-
-// Mode names, Shift-JIS.
-constexpr char kFullKatakana[] = "\x91S\x8ap\x83J\x83^\x83J\x83i";     // 全角カタカナ
-constexpr char kHalfKatakana[] = "\x94\xbc\x8ap\x83J\x83^\x83J\x83i";  // 半角カタカナ
-constexpr char kFullHiragana[] = "\x91S\x8ap\x82\xd0\x82\xe7\x82\xaa\x82\xc8";  // 全角ひらがな
-constexpr char kFullAlphanumeric[] = "\x91S\x8ap\x89p\x90\x94";                 // 全角英数
-constexpr char kHalfAlphanumeric[] = "\x94\xbc\x8ap\x89p\x90\x94";              // 半角英数
 
 void ClearCompositionString() {
   imeComposition.compositionString[0] = 0;
@@ -95,105 +88,39 @@ void TakeCandidates(const platform::ImeEvent& event) {
   imeComposition.hasCandidates = true;
 }
 
-int CompositionLength() {
-  return static_cast<int>(std::strlen(imeComposition.compositionString.data()));
-}
-
 // Copies text into a fixed buffer, cut at a whole character.
 void CopyWholeCharacters(const char* text, std::array<char, 1024>* to) {
+  const int room = static_cast<int>(to->size()) - 1;
   int length = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  while (bytes[length] != 0) {
-    int size = platform::IsLeadByte(bytes[length]) && bytes[length + 1] != 0 ? 2 : 1;
-    if (length + size >= static_cast<int>(to->size())) break;
+  for (int size = 0; (size = platform::CharLength(text + length, room + 1 - length)) > 0 &&
+                     length + size <= room;)
     length += size;
-  }
   std::memcpy(to->data(), text, static_cast<size_t>(length));
   (*to)[static_cast<size_t>(length)] = 0;
-}
-
-int CharacterSize(const char* text, int offset) {
-  return platform::IsLeadByte(static_cast<unsigned char>(text[offset])) && text[offset + 1] != 0
-             ? 2
-             : 1;
 }
 
 // The number of characters that cover the first byteCount bytes.
 int CharactersCovering(const char* text, int byteCount) {
   int characters = 0;
-  for (int offset = 0; offset < byteCount && text[offset] != 0;
-       offset += CharacterSize(text, offset))
+  for (int offset = 0, size = 0;
+       offset < byteCount && (size = platform::CharLength(text + offset, 2)) > 0; offset += size)
     ++characters;
   return characters;
 }
 
-// The bytes taken by the first characterCount characters.
-int BytesOfCharacters(const char* text, int characterCount) {
-  int offset = 0;
-  for (int i = 0; i < characterCount && text[offset] != 0; ++i)
-    offset += CharacterSize(text, offset);
-  return offset;
-}
-
-void DrawCandidateBox(int y, int cursorX, int pageSize) {
-  const int fs = FieldFontSize();
-  const int a = fs / 3;
-  const int b = fs / 2;
-  const int count = imeComposition.candidateCount;
-  const int selected = imeComposition.selectedCandidate;
-  const int pageStart = selected / pageSize * pageSize;
-  // The rows of the page whose texts the input method gave (some give only their own page).
-  const int firstKnown = imeComposition.firstCandidate;
-  const int endKnown = firstKnown + static_cast<int>(imeComposition.candidates.size());
-  const int firstRow = std::max(pageStart, firstKnown);
-  const int endRow = std::min({pageStart + pageSize, count, endKnown});
-  const int rows = std::max(0, endRow - firstRow);
-  std::vector<std::string> lines;
-  int widest = 0;
-  char buffer[2048];
-  for (int index = firstRow; index < endRow; ++index) {
-    std::snprintf(buffer, sizeof buffer, "%d:%s", index - pageStart + 1,
-                  imeComposition.candidates[static_cast<size_t>(index - firstKnown)].c_str());
-    lines.emplace_back(buffer);
-    widest = std::max(widest, platform::TextWidth(buffer, static_cast<int>(lines.back().size())));
-  }
-  char counter[32];
-  std::snprintf(counter, sizeof counter, "%d/%d", selected + 1, count);
-  int counterWidth = platform::TextWidth(counter, static_cast<int>(std::strlen(counter)));
-  widest = std::max(widest, counterWidth);
-
-  DrawArea area = CurrentDrawArea();
-  int left = cursorX;
-  int top = y + fs + b;
-  int bottom = top + fs * (rows + 1) + 2 * a;
-  int right = left + widest + 2 * a;
-  if (bottom > area.bottom) {
-    int aboveTop = y - 2 * a - fs * (rows + 1) - b;
-    int shift = aboveTop < area.top ? bottom - area.bottom : fs * (rows + 2) + 2 * a + 2 * b;
-    top -= shift;
-    bottom -= shift;
-  }
-  if (right > area.right) {
-    left -= right - area.right;
-    right = area.right;
-  }
-  DrawWrappedBox(left, top, right, bottom, fieldStyle.candidateBackColor);
-  platform::DrawBox(left, top, right, bottom, fieldStyle.candidateFrameColor, 0);
-  for (int row = 0; row < rows; ++row) {
-    bool isSelected = firstRow + row == selected;
-    DrawWrappedText(left + a, top + a + fs * row, lines[static_cast<size_t>(row)].c_str(),
-                    static_cast<int>(lines[static_cast<size_t>(row)].size()),
-                    isSelected ? fieldStyle.convertingColor : fieldStyle.textColor,
-                    isSelected ? fieldStyle.selectedCandidateEdgeColor : fieldStyle.textEdgeColor);
-  }
-  DrawWrappedText(left + a + widest - counterWidth, top + a + fs * rows, counter,
-                  static_cast<int>(std::strlen(counter)), fieldStyle.textColor,
-                  fieldStyle.textEdgeColor);
-  // So that the input method's paging keys move by the pages drawn here.
-  platform::SetImeCandidatePage(pageSize, pageStart);
-}
-
 }  // namespace
+
+int ImeEnabled() {
+  return imeEnabled;
+}
+
+int ImeOpen() {
+  return imeOpen;
+}
+
+const ImeComposition& CurrentImeComposition() {
+  return imeComposition;
+}
 
 void ResetImeState() {
   imeEnabled = 0;
@@ -219,7 +146,7 @@ int SetImeEnabled(int flag) {
 int CancelImeComposition() {
   if (!platform::IsWindowOpen() || !imeEnabled || !imeOpen) return 0;
   ClearCompositionString();
-  platform::CancelImeComposition();
+  platform::ClearImeComposition();
   return 0;
 }
 
@@ -231,7 +158,7 @@ void RunImeRestoreStep() {
   // it afresh, so that the mirror and the input method agree again. Cancelling ends the
   // composition in the mirror too.
   ClearCompositionString();
-  platform::CancelImeComposition();
+  platform::ClearImeComposition();
   platform::SetImeAvailable(0);
   platform::SetImeAvailable(1);
   DropCandidates();
@@ -278,69 +205,4 @@ void OnImeMessage(const platform::ImeEvent& event) {
 
 void OnWindowActivated() {
   if (imeEnabled && imeOpen) imeComposition.restorePending = 1;
-}
-
-int DrawImeComposition(int x, int y, int pageSize) {
-  if (!imeEnabled || !imeOpen) return -1;
-  const char* text = imeComposition.compositionString.data();
-  const int length = CompositionLength();
-  if (length == 0) return 0;
-  DrawArea area = CurrentDrawArea();
-  x = std::max(x, area.left);
-  y = std::max(y, area.top);
-  const int fs = FieldFontSize();
-
-  DrawWrappedBox(x, y, x + platform::TextWidth(text, length), y + fs, fieldStyle.compositionColor);
-  for (int offset = 0; offset < length; offset += CharacterSize(text, offset)) {
-    if (offset < imeComposition.attributeCount &&
-        imeComposition.attributes[static_cast<size_t>(offset)] == 1) {
-      int charX = x + platform::TextWidth(text, offset);
-      DrawWrappedBox(charX, y,
-                     charX + platform::TextWidth(text + offset, CharacterSize(text, offset)),
-                     y + fs, fieldStyle.convertingColor);
-    }
-  }
-  DrawWrappedText(x, y, text, length, platform::MakeColor(0, 0, 0), fieldStyle.compositionColor);
-
-  int cursorX =
-      x + platform::TextWidth(text, BytesOfCharacters(text, imeComposition.compositionCursor));
-  if (!imeComposition.hasCandidates && fieldStyle.cursorVisible == 1)
-    DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, fieldStyle.imeCursorColor);
-
-  const int t = fs / 10;
-  const int u = 2 * t;
-  for (int i = 0; i + 1 < imeComposition.clauseCount; ++i) {
-    int from = std::clamp(imeComposition.clauses[static_cast<size_t>(i)], 0, length);
-    int to = std::clamp(imeComposition.clauses[static_cast<size_t>(i) + 1], from, length);
-    int clauseX = x + platform::TextWidth(text, from);
-    int clauseWidth = platform::TextWidth(text + from, to - from);
-    DrawWrappedBox(clauseX + u, y + fs + t, clauseX + clauseWidth - u, y + fs + u,
-                   fieldStyle.clauseLineColor);
-  }
-
-  if (imeComposition.hasCandidates && pageSize > 0) DrawCandidateBox(y, cursorX, pageSize);
-  return 0;
-}
-
-int DrawImeModeName(int x, int y) {
-  if (!imeOpen) return 0;
-  int mode = platform::ImeConversionMode();
-  const char* name = kHalfAlphanumeric;
-  if ((mode & 0x0B) == 0x0B)
-    name = kFullKatakana;
-  else if ((mode & 0x03) == 0x03)
-    name = kHalfKatakana;
-  else if ((mode & 0x09) == 0x09)
-    name = kFullHiragana;
-  else if (mode & 0x08)
-    name = kFullAlphanumeric;
-  const int width = platform::TextWidth(name, static_cast<int>(std::strlen(name)));
-  const int fs = FieldFontSize();
-  DrawArea area = CurrentDrawArea();
-  if (x + width > area.right) x = area.right - width;
-  if (y + fs > area.bottom) y = area.bottom - fs - 2;
-  x = std::max(x, area.left);
-  y = std::max(y, area.top);
-  platform::DrawText(x, y, name, fieldStyle.modeNameColor, fieldStyle.modeNameEdgeColor);
-  return 0;
 }

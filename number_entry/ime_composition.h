@@ -1,6 +1,6 @@
-// The input method: whether it is enabled for the window and open, the mirror of its
-// composition, and the overlay that draws the composition and its candidates at a field's
-// cursor.
+// The number entry's mirror of the input method: whether it is enabled for the window and
+// open, its composition and its candidates, as the platform reports them. The overlay that
+// draws them is ime_overlay.h.
 #pragma once
 
 #include <array>
@@ -34,18 +34,17 @@ struct ImeComposition {
   int restorePending;
 };
 
-extern int imeEnabled;
-extern int imeOpen;
-extern ImeComposition imeComposition;
+// Read anywhere; changed only by the functions below.
+int ImeEnabled();
+int ImeOpen();
+const ImeComposition& CurrentImeComposition();
 
 void ResetImeState();
 int SetImeEnabled(int flag);
+// Drops a composition under way, in the mirror and in the input method.
 int CancelImeComposition();
 // Run by the field's edit step at the start of every pass.
 void RunImeRestoreStep();
 // What the platform reports of the input method, and the window's activation.
 void OnImeMessage(const platform::ImeEvent& event);
 void OnWindowActivated();
-
-int DrawImeComposition(int x, int y, int pageSize);
-int DrawImeModeName(int x, int y);

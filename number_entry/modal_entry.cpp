@@ -1,6 +1,7 @@
 #include "modal_entry.h"
 
 #include "ime_composition.h"
+#include "ime_overlay.h"
 #include "platform/platform.h"
 #include "text_field.h"
 
@@ -20,7 +21,7 @@ SavedDrawingState SaveDrawingState() {
   platform::GetDrawArea(&saved.left, &saved.top, &saved.right, &saved.bottom);
   platform::GetTransparentColor(&saved.transparentRed, &saved.transparentGreen,
                                 &saved.transparentBlue);
-  saved.imeEnabled = imeEnabled;
+  saved.imeEnabled = ImeEnabled();
   return saved;
 }
 

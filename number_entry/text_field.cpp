@@ -6,16 +6,16 @@
 
 #include "field_style.h"
 #include "ime_composition.h"
+#include "ime_overlay.h"
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "typed_char_queue.h"
-
-int activeField = -1;
+#include "wrapped_drawing.h"
 
 namespace {
 
-constexpr int kSlots = 256;
-constexpr int kHandleTag = 9;
-constexpr int kSerialLimit = 1023;
+int activeField = -1;
+
 constexpr int kImePageSize = 5;
 
 constexpr char kInitStartText[] =  // 文字コードバッファの初期化を行います...
@@ -42,35 +42,26 @@ enum ControlCode : int {
   kDown = 31,
 };
 
-InputFieldTable fields;
-int nextSerial = 0;
-
-int MakeHandle(int slot, int serial) {
-  return slot | (serial << 16) | (kHandleTag << 26);
-}
+platform::HandleTable<InputField, 256, 9> fields;
 
 InputField* Find(int handle) {
-  if (handle < 0 || ((handle >> 26) & 31) != kHandleTag) return nullptr;
-  int slot = handle & 0xFFFF;
-  if (slot >= kSlots) return nullptr;
-  InputField& field = fields[static_cast<size_t>(slot)];
-  if (!field.inUse || field.handleSerial != ((handle >> 16) & 1023)) return nullptr;
-  return &field;
+  return fields.Find(handle);
 }
 
-bool IsLead(const InputField& field, int offset) {
-  return platform::IsLeadByte(static_cast<unsigned char>(field.text[offset]));
+// The bytes of the character at offset: 1 or 2, or 0 at the end of the text.
+int CharAt(const InputField& field, int offset) {
+  return platform::CharLength(field.text.get() + offset, field.textLength - offset);
 }
 
 // Whether the byte at offset is the second byte of a two-byte character, walking from the start.
 bool IsSecondByte(const InputField& field, int offset) {
   int i = 0;
-  while (i < offset) i += IsLead(field, i) ? 2 : 1;
+  for (int size = 0; i < offset && (size = CharAt(field, i)) > 0;) i += size;
   return i > offset;
 }
 
 int CharAfterCursor(const InputField& field) {
-  return IsLead(field, field.cursorPos) ? 2 : 1;
+  return CharAt(field, field.cursorPos);
 }
 
 // The size of the character that ends at offset.
@@ -96,8 +87,9 @@ void KeepScrollStartOnText(InputField& field) {
 
 // Removes count bytes at offset, with the text's terminating 0 moved along.
 void RemoveBytes(InputField& field, int offset, int count) {
+  const int tail = field.textLength - offset - count + 1;  // with the terminating 0
   std::memmove(field.text.get() + offset, field.text.get() + offset + count,
-               static_cast<size_t>(field.textLength - offset - count + 1));
+               static_cast<size_t>(tail));
   field.textLength -= count;
   KeepScrollStartOnText(field);
 }
@@ -136,17 +128,16 @@ void PasteClipboard() {
     if (!copy || platform::GetClipboardText(copy.get(), size) != 0) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
     int length = static_cast<int>(std::strlen(copy.get()));
-    for (int i = taken; i < length;) {
-      if (platform::IsLeadByte(bytes[i]) && bytes[i + 1] != 0) {
+    for (int i = taken, size = 0; (size = platform::CharLength(copy.get() + i, length - i)) > 0;
+         i += size) {
+      if (size == 2) {
         if (TypedCharRoom() >= 2) {
           PutTypedChar(bytes[i]);
           PutTypedChar(bytes[i + 1]);
         }
-        i += 2;
-        continue;
+      } else if (bytes[i] >= 32 && bytes[i] != 0x7F) {
+        PutTypedChar(bytes[i]);
       }
-      if (bytes[i] >= 32 && bytes[i] != 0x7F) PutTypedChar(bytes[i]);
-      ++i;
     }
     taken = length;
     // Shorter than a character less than asked for: that was the whole text.
@@ -189,7 +180,8 @@ void TypeCharacter(InputField& field, const char* character, int size) {
     if (cursorAtEnd) field.cursorPos -= last;
   }
   char* at = field.text.get() + field.cursorPos;
-  std::memmove(at + size, at, static_cast<size_t>(field.textLength - field.cursorPos + 1));
+  const int tail = field.textLength - field.cursorPos + 1;  // with the terminating 0
+  std::memmove(at + size, at, static_cast<size_t>(tail));
   std::memcpy(at, character, static_cast<size_t>(size));
   field.cursorPos += size;
   field.textLength += size;
@@ -271,7 +263,7 @@ void ApplyCharacter(InputField& field, const char* character, int size, int mods
 int Room(const DrawArea& area, int x, int y) {
   BringIntoArea(area, &x, &y);
   int span = area.right - area.left;
-  int rows = (area.bottom - y) / lineHeight();
+  int rows = (area.bottom - y) / LineHeight();
   return rows == 0 ? area.right - x : (area.right - x) + span * (rows - 1);
 }
 
@@ -297,26 +289,29 @@ void ScrollToCursor(InputField& field, int room) {
 }
 
 void DrawSelectedText(const InputField& field, int x, int y, int fs) {
+  const FieldStyle& style = CurrentFieldStyle();
   const char* text = field.text.get();
   int lo = std::min(field.selAnchor, field.selEnd);
   int hi = std::max(field.selAnchor, field.selEnd);
-  for (int offset = field.scrollStart; offset < field.textLength;) {
-    int size = IsLead(field, offset) ? 2 : 1;
+  for (int offset = field.scrollStart, size = 0; (size = CharAt(field, offset)) > 0;) {
     int charX = x + platform::TextWidth(text + field.scrollStart, offset - field.scrollStart);
     if (offset >= lo && offset < hi) {
       int width = platform::TextWidth(text + offset, size);
-      DrawWrappedBox(charX, y, charX + width, y + fs, fieldStyle.selectionBackColor);
-      DrawWrappedText(charX, y, text + offset, size, fieldStyle.selectedTextColor,
-                      fieldStyle.selectedTextEdgeColor);
+      DrawWrappedBox(charX, y, charX + width, y + fs, style.selectionBackColor);
+      DrawWrappedText(charX, y, text + offset, size, style.selectedTextColor,
+                      style.selectedTextEdgeColor);
     } else {
-      DrawWrappedText(charX, y, text + offset, size, fieldStyle.textColor,
-                      fieldStyle.textEdgeColor);
+      DrawWrappedText(charX, y, text + offset, size, style.textColor, style.textEdgeColor);
     }
     offset += size;
   }
 }
 
 }  // namespace
+
+int ActiveField() {
+  return activeField;
+}
 
 const InputField* FindInputField(int handle) {
   return Find(handle);
@@ -325,28 +320,23 @@ const InputField* FindInputField(int handle) {
 int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int numericOnly,
                    int doubleByteOnly) {
   if (maxLength < 0) return -1;
-  auto free =
-      std::find_if(fields.begin(), fields.end(), [](const InputField& f) { return !f.inUse; });
-  if (free == fields.end()) return -1;
   std::unique_ptr<char[]> text(new (std::nothrow) char[static_cast<size_t>(maxLength) + 1]());
   if (!text) return -1;
-  InputField& field = *free;
-  field = InputField{};
+  InputField field{};
   field.text = std::move(text);
   field.maxLength = maxLength;
   field.cancelAllowed = cancelAllowed;
   field.singleByteOnly = singleByteOnly;
   field.numericOnly = numericOnly;
   field.doubleByteOnly = doubleByteOnly;
-  field.inUse = 1;
-  field.handleSerial = nextSerial;
   field.selAnchor = -1;
   field.selEnd = -1;
-  nextSerial = (nextSerial + 1) % kSerialLimit;
-  if (!imeEnabled) SetImeEnabled(1);
+  int handle = fields.Add(std::move(field));
+  if (handle < 0) return -1;
+  if (!ImeEnabled()) SetImeEnabled(1);
   FlushTypedChars();
   CancelImeComposition();
-  return MakeHandle(static_cast<int>(free - fields.begin()), field.handleSerial);
+  return handle;
 }
 
 int ActivateInputField(int handle) {
@@ -388,6 +378,7 @@ int CheckInputField() {
 }
 
 int DrawInputField(int x, int y, int handle) {
+  const FieldStyle& style = CurrentFieldStyle();
   InputField* found = Find(handle);
   if (found == nullptr || found->isEnded) return -1;
   InputField& field = *found;
@@ -401,13 +392,13 @@ int DrawInputField(int x, int y, int handle) {
   const bool active = handle == activeField;
   int cursorX =
       x + platform::TextWidth(text + field.scrollStart, field.cursorPos - field.scrollStart);
-  if (fieldStyle.cursorVisible == 1 && active)
-    DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, fieldStyle.cursorColor);
+  if (style.cursorVisible == 1 && active)
+    DrawWrappedBox(cursorX, y, cursorX + 2, y + fs, style.cursorColor);
   if (HasSelection(field)) {
     DrawSelectedText(field, x, y, fs);
   } else {
     DrawWrappedText(x, y, text + field.scrollStart, field.textLength - field.scrollStart,
-                    fieldStyle.textColor, fieldStyle.textEdgeColor);
+                    style.textColor, style.textEdgeColor);
   }
   if (active) {
     platform::SetImeCursorRect(cursorX, y, 2, fs);  // where the input method's own window goes
@@ -431,21 +422,14 @@ int GetInputFieldText(int handle, char* destination) {
 }
 
 int DeleteInputField(int handle) {
-  InputField* field = Find(handle);
-  if (field == nullptr) return -1;
-  *field = InputField{};
+  if (fields.Remove(handle) != 0) return -1;
   if (handle == activeField) activeField = -1;
-  bool anyInUse =
-      std::any_of(fields.begin(), fields.end(), [](const InputField& f) { return f.inUse; });
-  if (!anyInUse) SetImeEnabled(0);
+  if (fields.Empty()) SetImeEnabled(0);
   return 0;
 }
 
 int DeleteAllInputFields() {
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const InputField& field = fields[static_cast<size_t>(slot)];
-    if (field.inUse) DeleteInputField(MakeHandle(slot, field.handleSerial));
-  }
+  fields.ForEachHandle(DeleteInputField);
   activeField = -1;
   return 0;
 }
@@ -454,8 +438,7 @@ void InitInputFieldSystem() {
   platform::Log(kInitStartText);
   ClearTypedChars();
   ResetImeState();
-  for (InputField& field : fields) field = InputField{};
-  nextSerial = 0;
+  fields = {};
   InitFieldStyle();
   activeField = -1;
   platform::Log(kInitDoneText);

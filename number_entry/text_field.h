@@ -7,8 +7,6 @@
 #include <memory>
 
 struct InputField {
-  int inUse;
-  int handleSerial;
   int isEnded;
   int isCancelled;
   int textLength;
@@ -24,9 +22,9 @@ struct InputField {
   int doubleByteOnly;
 };
 
-using InputFieldTable = std::array<InputField, 256>;
-
-extern int activeField;
+// The handle of the field that takes the typed characters, or -1; changed by the functions
+// below.
+int ActiveField();
 
 int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int numericOnly,
                    int doubleByteOnly);

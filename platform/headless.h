@@ -34,6 +34,9 @@ void SetMouse(int x, int y, int buttons);
 // Moves the pointer and sends a press and a release of the buttons at once, as a tap does.
 void PushClick(int x, int y, int buttons);
 void SetOpenFails(bool fails);
+// Whether a thread of the platform's own ran while the backend opened the window, where a real
+// backend may write the environment.
+bool ThreadRanDuringOpen();
 
 void SetClock(int ms);
 

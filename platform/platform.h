@@ -137,6 +137,9 @@ int DrawFormattedText(int x, int y, Color color, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int TextWidth(const char* text, int byteCount);
 int IsLeadByte(unsigned char byte);  // starts a two-byte character in the current code page
+// The bytes of the character at text: 1 or 2, or 0 where no whole character starts within
+// byteCount bytes (the walk through code page 932 text: core/text_encoding.h).
+int CharLength(const char* text, int byteCount);
 
 // Images: handles with a serial and a type tag.
 int MakeImage(int width, int height);
@@ -161,7 +164,7 @@ int SetClipboardText(const char* text);
 
 // Input method.
 int SetImeAvailable(int enabled);  // lets the input method compose for the window, or not
-int CancelImeComposition();
+int ClearImeComposition();         // the input method drops its composition
 int ImeConversionMode();
 int SetImeCursorRect(int x, int y, int width, int height);
 // Asks the input method to page its candidates by pageSize, with the page at pageStart shown.

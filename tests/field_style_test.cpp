@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
+#include "number_entry/wrapped_drawing.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ class FieldStyleTest : public HeadlessTest {
 };
 
 TEST_F(FieldStyleTest, DefaultsAndLineHeight) {
-  EXPECT_EQ(fieldStyle.textColor, kWhite);
-  EXPECT_EQ(fieldStyle.candidateFrameColor, platform::MakeColor(255, 255, 0));
-  EXPECT_EQ(fieldStyle.blinkEnabled, 0);
-  EXPECT_EQ(lineHeight(), 41);
+  EXPECT_EQ(CurrentFieldStyle().textColor, kWhite);
+  EXPECT_EQ(CurrentFieldStyle().candidateFrameColor, platform::MakeColor(255, 255, 0));
+  EXPECT_EQ(CurrentFieldStyle().blinkEnabled, 0);
+  EXPECT_EQ(LineHeight(), 41);
   platform::SetFontSize(16);
-  EXPECT_EQ(lineHeight(), 19);
+  EXPECT_EQ(LineHeight(), 19);
 }
 
 TEST_F(FieldStyleTest, TextPastTheRightEdgeGoesOnAtTheLeftEdge41PixelsLower) {
@@ -55,7 +56,7 @@ TEST_F(FieldStyleTest, BoxesWrapLikeTextAndAStartBeyondTheEdgeMovesDown) {
 }
 
 TEST_F(FieldStyleTest, CursorBlinksEvery500MsAfterAReset) {
-  fieldStyle.blinkEnabled = 1;
+  SetCursorBlinking(1);
   platform::headless::SetClock(1000);
   ResetCursorBlink();
   struct Step {
@@ -66,11 +67,11 @@ TEST_F(FieldStyleTest, CursorBlinksEvery500MsAfterAReset) {
        {Step{1400, 1}, Step{1500, 1}, Step{1501, 0}, Step{1900, 0}, Step{2002, 1}, Step{2503, 0}}) {
     platform::headless::SetClock(step.now);
     UpdateCursorBlink();
-    EXPECT_EQ(fieldStyle.cursorVisible, step.visible) << step.now;
+    EXPECT_EQ(CurrentFieldStyle().cursorVisible, step.visible) << step.now;
   }
-  fieldStyle.blinkEnabled = 0;
+  SetCursorBlinking(0);
   UpdateCursorBlink();
-  EXPECT_EQ(fieldStyle.cursorVisible, 1);
+  EXPECT_EQ(CurrentFieldStyle().cursorVisible, 1);
 }
 
 }  // namespace

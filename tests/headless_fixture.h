@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/calc_state.h"
+#include "app/program.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,6 @@
 // The input method's mirror, fed by scripted compositions, and the overlay drawn from it.
+#include "number_entry/ime_overlay.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,15 +91,16 @@ class CompositionMappingTest : public ImeOverlayTest,
 TEST_P(CompositionMappingTest, MirrorHoldsBytesCursorClausesAndAttributes) {
   const CompositionCase& c = GetParam();
   Compose(c.utf8, c.start, c.length);
-  EXPECT_EQ(imeOpen, 1);
-  EXPECT_EQ(std::string(imeComposition.compositionString.data()), c.cp932);
-  EXPECT_EQ(imeComposition.compositionCursor, c.cursorCharacters);
-  std::vector<int> clauses(imeComposition.clauses.begin(),
-                           imeComposition.clauses.begin() + imeComposition.clauseCount);
+  EXPECT_EQ(ImeOpen(), 1);
+  EXPECT_EQ(std::string(CurrentImeComposition().compositionString.data()), c.cp932);
+  EXPECT_EQ(CurrentImeComposition().compositionCursor, c.cursorCharacters);
+  std::vector<int> clauses(
+      CurrentImeComposition().clauses.begin(),
+      CurrentImeComposition().clauses.begin() + CurrentImeComposition().clauseCount);
   EXPECT_EQ(clauses, c.clauses);
-  ASSERT_EQ(imeComposition.attributeCount, static_cast<int>(c.cp932.size()));
-  for (int i = 0; i < imeComposition.attributeCount; ++i) {
-    EXPECT_EQ(imeComposition.attributes[static_cast<size_t>(i)],
+  ASSERT_EQ(CurrentImeComposition().attributeCount, static_cast<int>(c.cp932.size()));
+  for (int i = 0; i < CurrentImeComposition().attributeCount; ++i) {
+    EXPECT_EQ(CurrentImeComposition().attributes[static_cast<size_t>(i)],
               i >= c.convertingFrom && i < c.convertingTo)
         << "byte " << i;
   }
@@ -186,8 +189,8 @@ TEST_F(ImeOverlayTest, CommittedTextEntersTheQueueOnceAndEndsTheComposition) {
   PushText("\xE6\x97\xA5\xE6\x9C\xAC");
   PushEditing("", 0, 0);
   platform::Pump();
-  EXPECT_EQ(imeOpen, 0);
-  EXPECT_STREQ(imeComposition.compositionString.data(), "");
+  EXPECT_EQ(ImeOpen(), 0);
+  EXPECT_STREQ(CurrentImeComposition().compositionString.data(), "");
   char character[3];
   std::string bytes;
   while (int size = TakeTypedChar(character)) bytes.append(character, static_cast<size_t>(size));
@@ -289,16 +292,16 @@ TEST_F(ImeOverlayTest, CandidateBoxOfAnInputMethodThatGivesOnlyItsPageShowsTheRo
 
 TEST_F(ImeOverlayTest, CancellingEndsTheCompositionInTheMirrorAndTheModeName) {
   Compose("\xE3\x81\x82", 1, -1);
-  ASSERT_EQ(imeOpen, 1);
+  ASSERT_EQ(ImeOpen(), 1);
   ::CancelImeComposition();
-  EXPECT_EQ(imeOpen, 0);
-  EXPECT_EQ(imeComposition.composing, 0);
+  EXPECT_EQ(ImeOpen(), 0);
+  EXPECT_EQ(CurrentImeComposition().composing, 0);
   platform::Clear();
   DrawImeModeName(640, 480);
   EXPECT_EQ(CountPixels(BackPixels(), 0, 0, 639, 479, kModeYellow), 0);
   // The next composition starts afresh and names its mode again.
   Compose("\xE3\x81\x84", 1, -1);
-  EXPECT_EQ(imeOpen, 1);
+  EXPECT_EQ(ImeOpen(), 1);
   DrawImeModeName(640, 480);
   EXPECT_GT(CountPixels(BackPixels(), 0, 0, 639, 479, kModeYellow), 0);
   // An input method that reports its open status directly.
@@ -306,14 +309,15 @@ TEST_F(ImeOverlayTest, CancellingEndsTheCompositionInTheMirrorAndTheModeName) {
   closed.kind = platform::ImeEvent::kOpenStatus;
   PushImeEvent(closed);
   platform::Pump();
-  EXPECT_EQ(imeOpen, 0);
+  EXPECT_EQ(ImeOpen(), 0);
 }
 
 TEST_F(ImeOverlayTest, DisablingTheInputMethodDropsAPendingRestore) {
   Compose("\xE3\x81\x82", 1, -1);
-  imeComposition.restorePending = 1;
+  OnWindowActivated();
+  ASSERT_EQ(CurrentImeComposition().restorePending, 1);
   SetImeEnabled(0);
-  EXPECT_EQ(imeComposition.restorePending, 0);
+  EXPECT_EQ(CurrentImeComposition().restorePending, 0);
 }
 
 TEST_F(ImeOverlayTest, CandidateBoxGoesAboveOrAgainstTheBottomOrLeftOfTheRightEdge) {
@@ -343,7 +347,7 @@ TEST_F(ImeOverlayTest, NothingIsDrawnWhileTheInputMethodIsClosedOrDisabled) {
   EXPECT_EQ(DrawImeComposition(100, 100, 5), -1);
   Compose("\xE3\x81\x82", 1, -1);
   SetImeEnabled(0);
-  EXPECT_STREQ(imeComposition.compositionString.data(), "");
+  EXPECT_STREQ(CurrentImeComposition().compositionString.data(), "");
   EXPECT_EQ(DrawImeComposition(100, 100, 5), -1);
   EXPECT_EQ(CountOtherPixels(BackPixels(), 0, 0, 639, 479, kGrey), 0);
 }
@@ -380,9 +384,9 @@ TEST_F(ImeOverlayTest, ReactivatedWindowStartsAPendingCompositionAfresh) {
   PushFocus(false);
   PushFocus(true);
   platform::Pump();
-  EXPECT_EQ(imeComposition.restorePending, 0) << "run by the pump's edit step";
-  EXPECT_STREQ(imeComposition.compositionString.data(), "");
-  EXPECT_EQ(imeOpen, 0);
+  EXPECT_EQ(CurrentImeComposition().restorePending, 0) << "run by the pump's edit step";
+  EXPECT_STREQ(CurrentImeComposition().compositionString.data(), "");
+  EXPECT_EQ(ImeOpen(), 0);
   EXPECT_TRUE(TextInputOn());
 }
 

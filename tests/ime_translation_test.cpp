@@ -435,13 +435,14 @@ TEST_P(CandidateKeepingTest, DrawnPageOfFiveHoldsEveryRowSent) {
   }
   // The rows that the candidate box draws from the mirror.
   constexpr int kPageSize = 5;
-  const int pageStart = imeComposition.selectedCandidate / kPageSize * kPageSize;
-  const int firstKnown = imeComposition.firstCandidate;
-  const int endKnown = firstKnown + static_cast<int>(imeComposition.candidates.size());
+  const int pageStart = CurrentImeComposition().selectedCandidate / kPageSize * kPageSize;
+  const int firstKnown = CurrentImeComposition().firstCandidate;
+  const int endKnown = firstKnown + static_cast<int>(CurrentImeComposition().candidates.size());
   std::vector<std::string> drawn;
   for (int index = std::max(pageStart, firstKnown);
-       index < std::min({pageStart + kPageSize, imeComposition.candidateCount, endKnown}); ++index)
-    drawn.push_back(imeComposition.candidates[static_cast<size_t>(index - firstKnown)]);
+       index < std::min({pageStart + kPageSize, CurrentImeComposition().candidateCount, endKnown});
+       ++index)
+    drawn.push_back(CurrentImeComposition().candidates[static_cast<size_t>(index - firstKnown)]);
   std::vector<std::string> expected;
   for (const std::string& text : c.drawn) expected.push_back(Utf8ToCp932(text));
   EXPECT_EQ(drawn, expected);
@@ -517,14 +518,14 @@ class SdlCompositionTest : public HeadlessTest {
 TEST_F(SdlCompositionTest, SameRuleAndOffsetsKeptWithinTheText) {
   platform::headless::PushEditing("🐱", 0, 1);
   platform::Pump();
-  EXPECT_EQ(imeComposition.composing, 1);
-  EXPECT_EQ(std::string(imeComposition.compositionString.data()), "?");
+  EXPECT_EQ(CurrentImeComposition().composing, 1);
+  EXPECT_EQ(std::string(CurrentImeComposition().compositionString.data()), "?");
   platform::headless::PushEditing("あい", 1, std::numeric_limits<int>::max());
   platform::Pump();
-  EXPECT_EQ(std::string(imeComposition.compositionString.data()), Utf8ToCp932("あい"));
+  EXPECT_EQ(std::string(CurrentImeComposition().compositionString.data()), Utf8ToCp932("あい"));
   std::vector<unsigned char> attributes(
-      imeComposition.attributes.begin(),
-      imeComposition.attributes.begin() + imeComposition.attributeCount);
+      CurrentImeComposition().attributes.begin(),
+      CurrentImeComposition().attributes.begin() + CurrentImeComposition().attributeCount);
   EXPECT_EQ(attributes, (std::vector<unsigned char>{0, 0, 1, 1}));
 }
 

@@ -58,7 +58,7 @@ class NumberEntryTest : public HeadlessTest {
   // The active field's text as the operator sees it at the next frame.
   void ThenExpectEmptyField() {
     Then([] {
-      const InputField* field = FindInputField(activeField);
+      const InputField* field = FindInputField(ActiveField());
       ASSERT_NE(field, nullptr);
       EXPECT_EQ(field->textLength, 0);
     });
@@ -88,7 +88,7 @@ TEST_F(NumberEntryTest, TotalTakesSevenDigitsAndAnEighthReplacesTheSeventh) {
 
 TEST_F(NumberEntryTest, NegativeRangeWidensTheFieldForTheMinusSign) {
   Then([] {
-    EXPECT_EQ(FindInputField(activeField)->maxLength, 4);
+    EXPECT_EQ(FindInputField(ActiveField())->maxLength, 4);
     PushText("-100");
     PushKeyPress(key::kEnter);
   });
@@ -149,7 +149,7 @@ TEST_F(NumberEntryTest, EntryShowsTheFrozenPictureWithTheFieldAndPutsTheScreensB
   platform::GetDrawArea(&left, &top, &right, &bottom);
   EXPECT_EQ(std::vector<int>({left, top, right, bottom}), std::vector<int>({5, 5, 600, 470}));
   EXPECT_EQ(platform::GetDrawTarget(), platform::kBackBuffer);
-  EXPECT_EQ(imeEnabled, 0);
+  EXPECT_EQ(ImeEnabled(), 0);
   EXPECT_FALSE(TextInputOn());
 }
 
@@ -209,7 +209,8 @@ TEST_F(ValueEntryKeysTest, ClickInTheFrameOfAnEntryKeyCountsAndTheEntryOpensInTh
   calcState.totalPlayers = 21;
   Then([] {
     PushKeyUp(key::k2);
-    EXPECT_EQ(FindInputField(activeField)->textLength, 0) << "the 2 that opened the entry is gone";
+    EXPECT_EQ(FindInputField(ActiveField())->textLength, 0)
+        << "the 2 that opened the entry is gone";
   });
   ThenType("4");
   Frame();

@@ -69,6 +69,17 @@ TEST_F(PlatformDrawingTest, TextAdvancesHalfAndFullWidthCells) {
   EXPECT_EQ(platform::FontSize(), 16);
 }
 
+// A format that cannot be carried out draws nothing and says so, instead of drawing whatever
+// the buffer held.
+TEST_F(PlatformDrawingTest, FormattedTextWithoutAFormatOrWithAnImpossibleOneDrawsNothing) {
+  const wchar_t unpaired[] = {static_cast<wchar_t>(0xD800), 0};  // no multibyte form
+  EXPECT_EQ(platform::DrawFormattedText(0, 0, kWhite, nullptr), -1);
+  EXPECT_EQ(platform::DrawFormattedText(0, 0, kWhite, "%ls", unpaired), -1);
+  EXPECT_EQ(CountPixels(BackPixels(), 0, 0, 639, 479, kWhite), 0);
+  EXPECT_EQ(platform::DrawFormattedText(0, 0, kWhite, "%d", 7), 0);
+  EXPECT_GT(CountPixels(BackPixels(), 0, 0, 639, 479, kWhite), 0);
+}
+
 TEST_F(PlatformDrawingTest, SpacesOnlyAdvanceThePen) {
   platform::DrawText(0, 0, " \x81\x40 ", kWhite, 0);  // space, full-width space, space
   EXPECT_EQ(CountPixels(BackPixels(), 0, 0, 639, 479, kWhite), 0);

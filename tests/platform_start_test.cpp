@@ -150,6 +150,15 @@ TEST_F(PlatformStartTest, WorkerThreadThatCannotStartFailsTheStartCleanly) {
   EXPECT_NE(LogText().find("thread cannot be started"), std::string::npos) << LogText();
 }
 
+// A real backend may write the environment while it opens the window, and setenv races with
+// any thread that reads the environment (the font loader's fontconfig does): no thread of the
+// platform's own runs until the window is open. The face is loaded all the same.
+TEST_F(PlatformStartTest, NoThreadOfThePlatformRunsWhileTheWindowOpens) {
+  StartPlatform();
+  EXPECT_FALSE(platform::headless::ThreadRanDuringOpen());
+  EXPECT_GT(platform::TextWidth("1", 1), 0) << "the face was loaded";
+}
+
 // A proportional Japanese face that fontconfig likes best fails the width check; the next face
 // that passes it draws the text.
 TEST_F(PlatformStartTest, ProportionalBestMatchGivesWayToAFixedPitchFace) {

@@ -294,10 +294,10 @@ TEST_F(TextFieldTest, EnterEndsTheFieldAndEscapeCancelsOnlyWhereAllowed) {
   int plain = MakeActiveField(7, 1, 0);
   Type(std::string(1, kEscape));
   EXPECT_EQ(GetInputFieldState(plain), 0);
-  EXPECT_EQ(activeField, plain);
+  EXPECT_EQ(ActiveField(), plain);
   Type(std::string(1, kEnter));
   EXPECT_EQ(GetInputFieldState(plain), 1);
-  EXPECT_EQ(activeField, -1);
+  EXPECT_EQ(ActiveField(), -1);
   char text[8] = "xxxxxxx";
   EXPECT_EQ(GetInputFieldText(plain, text), 0);
   EXPECT_STREQ(text, "");
@@ -455,17 +455,33 @@ TEST_F(TextFieldTest, The257thFieldIsRefusedAndStaleHandlesAreRefusedEverywhere)
   EXPECT_EQ(ActivateInputField(12345), -1);
 }
 
+// Images and fields are numbered alike (slot, serial) and told apart by their type tags.
+TEST_F(TextFieldTest, AnImageHandleIsNoFieldAndAFieldHandleIsNoImage) {
+  int field = MakeInputField(4, 0, 0, 1, 0);
+  int image = platform::MakeImage(4, 4);
+  ASSERT_GT(field, 0);
+  ASSERT_GT(image, 0);
+  ASSERT_EQ(field & 0x3FFFFFF, image & 0x3FFFFFF) << "the first of each: the same slot and serial";
+  char text[8];
+  EXPECT_EQ(GetInputFieldText(image, text), -1);
+  EXPECT_EQ(DeleteInputField(image), -1);
+  EXPECT_EQ(platform::DrawImage(0, 0, field, 0), -1);
+  EXPECT_EQ(platform::DeleteImage(field), -1);
+  EXPECT_EQ(GetInputFieldState(field), 0);
+  EXPECT_EQ(platform::DeleteImage(image), 0);
+}
+
 TEST_F(TextFieldTest, InputMethodIsEnabledWithTheFirstFieldAndDisabledWithTheLast) {
-  EXPECT_EQ(imeEnabled, 0);
+  EXPECT_EQ(ImeEnabled(), 0);
   EXPECT_FALSE(TextInputOn());
   int first = MakeInputField(4, 0, 0, 1, 0);
   int second = MakeInputField(4, 0, 0, 1, 0);
-  EXPECT_EQ(imeEnabled, 1);
+  EXPECT_EQ(ImeEnabled(), 1);
   EXPECT_TRUE(TextInputOn());
   DeleteInputField(first);
-  EXPECT_EQ(imeEnabled, 1);
+  EXPECT_EQ(ImeEnabled(), 1);
   DeleteInputField(second);
-  EXPECT_EQ(imeEnabled, 0);
+  EXPECT_EQ(ImeEnabled(), 0);
   EXPECT_FALSE(TextInputOn());
 }
 
@@ -487,7 +503,7 @@ TEST_F(TextFieldTest, DeletingTheActiveFieldLeavesNoFieldActive) {
   int deleted = MakeActiveField(7, 1);
   Type("1");
   ASSERT_EQ(DeleteInputField(deleted), 0);
-  EXPECT_EQ(activeField, -1);
+  EXPECT_EQ(ActiveField(), -1);
   int next = MakeInputField(7, 0, 0, 1, 0);  // in the freed slot, with another serial
   Type("2");
   EXPECT_EQ(CheckInputField(), 0);
@@ -524,7 +540,7 @@ TEST_F(TextFieldTest, ActivatingAnotherFieldDropsTheSelectionOfTheFieldBefore) {
 // With the cursor blinking: after it has gone, a typed character or an activation shows it at
 // once.
 TEST_F(TextFieldTest, BlinkingCursorShowsAtOnceOnTypingAndOnActivation) {
-  fieldStyle.blinkEnabled = 1;
+  SetCursorBlinking(1);
   auto cursorPixelsAfterDrawing = [](int handle, int ms, int cursorX, int y) {
     SetClock(ms);
     platform::Clear();
@@ -605,7 +621,7 @@ TEST_F(TextFieldTest, SelectionInAScrolledFieldIsDrawnOverItsCharacters) {
   EXPECT_TRUE(LooksLike([] {
     platform::DrawTextBytes(100, 0, "34", 2, kWhite, kBlack);
     platform::DrawBox(132, 0, 164, 32, kWhite, 1);
-    platform::DrawTextBytes(132, 0, "56", 2, kBlack, fieldStyle.selectedTextEdgeColor);
+    platform::DrawTextBytes(132, 0, "56", 2, kBlack, CurrentFieldStyle().selectedTextEdgeColor);
   }));
 }
 

@@ -7,19 +7,13 @@
 #include <utility>
 
 #include "platform/core/session.h"
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
-constexpr int kImageSlots = 64;
-constexpr int kImageTag = 5;
-
-struct Image {
-  bool inUse = false;
-  int serial = 0;
-  Surface surface;
-};
+using ImageTable = HandleTable<Surface, 64, 5>;
 
 struct CanvasState {
   Surface front;
@@ -30,8 +24,7 @@ struct CanvasState {
   int filterMode = 0;
   int background[3] = {0, 0, 0};
   int transparent[3] = {0, 0, 0};
-  std::array<Image, kImageSlots> images;
-  int nextImageSerial = 0;
+  ImageTable images;
 };
 
 CanvasState state;
@@ -42,19 +35,6 @@ Surface MakeSurface(int width, int height) {
   surface.height = height;
   surface.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   return surface;
-}
-
-int ImageHandle(int slot, int serial) {
-  return slot | (serial << 16) | (kImageTag << 26);
-}
-
-Image* FindImage(int handle) {
-  if (handle < 0 || ((handle >> 26) & 31) != kImageTag) return nullptr;
-  int slot = handle & 0xFFFF;
-  if (slot >= kImageSlots) return nullptr;
-  Image& image = state.images[static_cast<size_t>(slot)];
-  if (!image.inUse || image.serial != ((handle >> 16) & 1023)) return nullptr;
-  return &image;
 }
 
 // Bresenham from (x1, y1) towards (x2, y2), leaving out the end point.
@@ -251,28 +231,18 @@ int DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
 
 int MakeImage(int width, int height) {
   if (width <= 0 || height <= 0) return -1;
-  for (int slot = 0; slot < kImageSlots; ++slot) {
-    Image& image = state.images[static_cast<size_t>(slot)];
-    if (image.inUse) continue;
-    image.inUse = true;
-    image.serial = state.nextImageSerial;
-    state.nextImageSerial = (state.nextImageSerial + 1) % 1023;
-    image.surface = MakeSurface(width, height);
-    return ImageHandle(slot, image.serial);
-  }
-  return -1;
+  return state.images.Add(MakeSurface(width, height));
 }
 
 int CopyToImage(int x1, int y1, int x2, int y2, int handle) {
-  Image* image = FindImage(handle);
-  if (image == nullptr || x2 - x1 != image->surface.width || y2 - y1 != image->surface.height)
-    return -1;
+  Surface* image = state.images.Find(handle);
+  if (image == nullptr || x2 - x1 != image->width || y2 - y1 != image->height) return -1;
   const Surface& source = CurrentTarget();
   ClipRect clip = CurrentClip();
   for (int y = y1; y < y2; ++y) {
     for (int x = x1; x < x2; ++x) {
       if (!clip.Contains(x, y)) continue;
-      image->surface.pixels[static_cast<size_t>(y - y1) * image->surface.width + (x - x1)] =
+      image->pixels[static_cast<size_t>(y - y1) * image->width + (x - x1)] =
           source.pixels[static_cast<size_t>(y) * source.width + x];
     }
   }
@@ -280,12 +250,12 @@ int CopyToImage(int x1, int y1, int x2, int y2, int handle) {
 }
 
 int DrawImage(int x, int y, int handle, int transparent) {
-  Image* image = FindImage(handle);
+  const Surface* image = state.images.Find(handle);
   if (image == nullptr) return -1;
   Color key = MakeColor(state.transparent[0], state.transparent[1], state.transparent[2]);
   ClipRect clip = CurrentClip();
   Surface& target = CurrentTarget();
-  const Surface& source = image->surface;
+  const Surface& source = *image;
   int fromX = std::max(x, clip.left);
   int toX = std::min(x + source.width, clip.right);
   for (int ty = std::max(y, clip.top); ty < std::min(y + source.height, clip.bottom); ++ty) {
@@ -305,10 +275,7 @@ int DrawImage(int x, int y, int handle, int transparent) {
 }
 
 int DeleteImage(int handle) {
-  Image* image = FindImage(handle);
-  if (image == nullptr) return -1;
-  *image = Image{};
-  return 0;
+  return state.images.Remove(handle);
 }
 
 }  // namespace platform

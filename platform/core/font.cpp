@@ -107,22 +107,12 @@ const Glyph& GlyphFor(const unsigned char* text, int length) {
   return glyph;
 }
 
-// Bytes in the character at text, or 0 for a lead byte whose second byte is not there.
-int CharLength(const unsigned char* text, int remaining) {
-  if (!IsLeadByte(text[0])) return 1;
-  return remaining >= 2 && text[1] != 0 ? 2 : 0;
-}
-
 // Calls visit(glyph) for each whole character of the first byteCount bytes of text.
 template <typename Visit>
 void ForEachGlyph(const char* text, int byteCount, Visit visit) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  for (int i = 0; i < byteCount && bytes[i] != 0;) {
-    int length = CharLength(bytes + i, byteCount - i);
-    if (length == 0) break;
+  for (int i = 0, length = 0; (length = CharLength(text + i, byteCount - i)) > 0; i += length)
     visit(GlyphFor(bytes + i, length));
-    i += length;
-  }
 }
 
 }  // namespace
@@ -151,6 +141,10 @@ int StartLoadingDefaultFontFace() {
   }
   loaderRunning = true;
   return 0;
+}
+
+bool LoadingDefaultFontFace() {
+  return loaderRunning;
 }
 
 void FinishLoadingDefaultFontFace() {
@@ -229,12 +223,18 @@ int DrawText(int x, int y, const char* text, Color color, Color edgeColor) {
                        edgeColor);
 }
 
+// printf-style by the platform's interface; the compiler checks each format against its
+// arguments. A text longer than the buffer is cut; a format that the C library cannot carry
+// out draws nothing.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 int DrawFormattedText(int x, int y, Color color, const char* format, ...) {
+  if (format == nullptr) return -1;
   char buffer[2048];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  if (length < 0) return -1;
   return DrawText(x, y, buffer, color, 0);
 }
 

@@ -4,11 +4,11 @@
 
 namespace platform {
 
-// Finds and opens the face on a worker thread, so that it overlaps the window's creation;
-// -1 when the thread cannot be started. Finishing waits for it and logs the face, or why
-// there is none.
+// Finds and opens the face on a worker thread; -1 when the thread cannot be started.
+// Finishing waits for it and logs the face, or why there is none.
 int StartLoadingDefaultFontFace();
 void FinishLoadingDefaultFontFace();
 void UnloadDefaultFont();
+bool LoadingDefaultFontFace();  // whether the worker thread runs
 
 }  // namespace platform

@@ -18,7 +18,7 @@ int SetImeAvailable(int enabled) {
 
 // The input method drops its composition; the program hears of its end as from the input
 // method itself.
-int CancelImeComposition() {
+int ClearImeComposition() {
   Session& session = CurrentSession();
   if (!session.open) return -1;
   backend::ClearComposition();

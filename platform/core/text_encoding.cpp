@@ -12,6 +12,38 @@ int IsLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+int CharLength(const char* text, int byteCount) {
+  if (byteCount <= 0 || text[0] == 0) return 0;
+  if (!IsLeadByte(static_cast<unsigned char>(text[0]))) return 1;
+  return byteCount >= 2 && text[1] != 0 ? 2 : 0;
+}
+
+size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+void AppendUtf8(char32_t codePoint, std::string* out) {
+  if (codePoint < 0x80) {
+    *out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    *out += static_cast<char>(0xC0 | (codePoint >> 6));
+    *out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    *out += static_cast<char>(0xE0 | (codePoint >> 12));
+    *out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (codePoint >> 18));
+    *out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
 size_t Utf8PrefixLength(std::string_view utf8, size_t limit) {
   if (limit >= utf8.size()) return utf8.size();
   size_t end = limit;

@@ -1,5 +1,6 @@
 // Conversions between UTF-8 (the system side: window titles, typed text, clipboard, log) and
-// code page 932 (the program's texts), and the lead-byte rule of the program's code page.
+// code page 932 (the program's texts), the way through code page 932 text a character at a
+// time, and UTF-8's own two rules, written once here for every platform.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,30 @@
 #include <vector>
 
 namespace platform {
+
+// Code page 932 text is walked from its start, a character at a time: a character is one
+// byte, or two when its first byte is a lead byte (0x81 to 0x9F and 0xE0 to 0xFC; every byte
+// from 0x80 on where CodePageLeadsWithEveryHighByte). It is never walked backwards: the second
+// byte of 亜 (0x88 0x9F) is a lead byte value too, so only a walk from the start tells them
+// apart.
+//
+// A lead byte whose second byte is not there (the text ends after it, or the next byte is the
+// terminating 0) is half a character, and no character: it is not drawn, not measured, not
+// copied and not stored. A field never holds one. Where bytes arrive one at a time (the typed
+// character queue), a lead byte waits for its second byte instead.
+int IsLeadByte(unsigned char byte);
+
+// The bytes of the character that starts text, of which at most byteCount are looked at: 1,
+// or 2 for a two-byte character; 0 where no whole character starts there (byteCount is 0,
+// the byte is the terminating 0, or it is half a character).
+int CharLength(const char* text, int byteCount);
+
+// The length of the UTF-8 sequence that starts with this byte: 1 to 4, or 0 for a byte that
+// starts none (a continuation byte, or 0xF8 and above).
+size_t Utf8SequenceLength(unsigned char lead);
+
+// Appends the UTF-8 of a code point (below 0x110000; surrogates are the caller's to keep out).
+void AppendUtf8(char32_t codePoint, std::string* out);
 
 // Converts a UTF-8 text; characters that code page 932 cannot hold are dropped.
 std::string Utf8ToCp932(std::string_view utf8);

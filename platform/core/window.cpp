@@ -55,14 +55,16 @@ int Init() {
   LogUtf8("start: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
-  // The window first, while this is the program's only thread: a backend may set the
-  // environment for its window system's start, which is unsafe beside a thread that reads it.
+  // The backend may write the environment while it opens the window (to start the input
+  // method its way), and setenv races with any thread that reads it: the font loader starts
+  // only once the window is open.
   if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
     backend::Release();
     StopLog();
     return -1;
   }
   if (StartLoadingDefaultFontFace() != 0) {
+    backend::Close();
     backend::Release();
     StopLog();
     return -1;

@@ -1,4 +1,6 @@
 // The headless backend: no window; events come from the test's script.
+// Uses: nothing beyond the C++ library; the tests script it through platform/headless.h.
+// Cannot: show anything: what it is given to show is kept for the tests to read.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <memory>
 
 #include "platform/core/backend.h"
+#include "platform/core/font.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
@@ -28,6 +31,7 @@ struct Headless {
   int mouseY = 0;
   int buttons = 0;
   bool openFails = false;
+  bool threadRanDuringOpen = false;
   bool textInput = false;
   bool hasClipboard = false;
   std::string clipboard;
@@ -56,6 +60,7 @@ int HeldMods() {
 namespace backend {
 
 int Open(const std::string&, int width, int height) {
+  script.threadRanDuringOpen = LoadingDefaultFontFace();
   if (script.openFails) return -1;
   script.shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   return 0;
@@ -230,6 +235,9 @@ void PushClick(int x, int y, int buttons) {
   Push({.kind = InputEvent::kMouseDown, .key = buttons});
 }
 
+bool ThreadRanDuringOpen() {
+  return script.threadRanDuringOpen;
+}
 void SetOpenFails(bool fails) {
   script.openFails = fails;
 }

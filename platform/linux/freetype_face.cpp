@@ -1,4 +1,6 @@
 // The default font's face on Linux: found by fontconfig, rendered by FreeType one bit a pixel.
+// Uses: fontconfig and FreeType; runs on the font loader's thread.
+// Cannot: draw in grey levels or colour: glyphs are one bit a pixel.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H

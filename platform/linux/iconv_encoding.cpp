@@ -1,4 +1,6 @@
 // Code page 932 through the C library's iconv.
+// Uses: the C library's iconv.
+// Cannot: follow a code page other than 932: the program's texts are always in it here.
 #include <iconv.h>
 
 #include <array>
@@ -19,13 +21,16 @@ class Converter {
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
+  Converter(Converter&&) = delete;
+  Converter& operator=(Converter&&) = delete;
 
   // Converts one whole unit; false when the target cannot hold it.
   bool Convert(std::string_view in, std::string* out) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::array<char, 16> buffer{};
-    char* inPtr = const_cast<char*>(in.data());
+    // iconv takes the input as char** but only reads it.
+    char* inPtr = const_cast<char*>(in.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     size_t inLeft = in.size();
     char* outPtr = buffer.data();
     size_t outLeft = buffer.size();
@@ -52,15 +57,6 @@ Converter& FromCp932() {
 Converter& Cp932ToUcs4() {
   static Converter converter("UCS-4LE", "CP932");
   return converter;
-}
-
-// Length of the UTF-8 sequence that starts with this byte; 0 for a stray continuation byte.
-size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
 }
 
 }  // namespace

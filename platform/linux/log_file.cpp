@@ -1,5 +1,8 @@
 // Log.txt on POSIX: every entry opens the file anew for appending, so that a second copy of the
 // program that recreates it loses none of this copy's later lines.
+// Uses: POSIX files (openat, unlinkat) in the working folder.
+// Cannot: keep a log where the working folder cannot be written: the program then says so once
+// and runs without one.
 #include "platform/core/log_file.h"
 
 #include <fcntl.h>
@@ -8,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/linux/private_folder.h"
 
@@ -32,6 +36,13 @@ bool WriteAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// An error's text without strerror's buffer, which every thread shares: GNU strerror_r (what
+// C++ on glibc gets) returns its own text or one written into the buffer.
+std::string ErrorText(int error) {
+  char buffer[128];
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
 bool BeginsWithFirstLine(int fd) {
@@ -170,7 +181,7 @@ Place Recreate() {
     }
     if (dir >= 0) close(dir);
     Problem problem{.path = path, .why = {}, .notOwnFile = result == kNotOwn};
-    if (result != kNotOwn) problem.why = std::strerror(result);
+    if (result != kNotOwn) problem.why = ErrorText(result);
     place.passedOver.push_back(problem);
   }
   return place;
@@ -183,7 +194,7 @@ bool Append(std::string_view line, Problem* problem) {
   if (fd < 0 && !notOwn && errno == ENOENT) fd = Create(folder);
   bool written = fd >= 0 && WriteAll(fd, line);
   if (!written) *problem = Problem{.path = logPath, .why = {}, .notOwnFile = notOwn};
-  if (!written && !notOwn) problem->why = std::strerror(errno);
+  if (!written && !notOwn) problem->why = ErrorText(errno);
   if (fd >= 0) close(fd);
   return written;
 }

@@ -1,4 +1,6 @@
 // The window's clipboard through SDL, as UTF-8.
+// Uses: SDL2's clipboard.
+// Cannot: fetch only the start of the clipboard's text: SDL hands over all of it.
 #include <SDL.h>
 
 #include <string>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/linux/environment.h"
 #include "platform/linux/input_method/ibus_address.h"
 #include "platform/linux/input_method/ime_translation.h"
 #include "platform/linux/input_method/input_context.h"
@@ -38,15 +39,15 @@ std::vector<Override> overrides;
 void SetForStart(const char* name, const char* value) {
   const char* old = std::getenv(name);
   overrides.push_back({name, old != nullptr, old != nullptr ? old : ""});
-  setenv(name, value, 1);
+  environment::Set(name, value);
 }
 
 void RestoreAfterStart() {
   for (const Override& saved : overrides) {
     if (saved.had)
-      setenv(saved.name, saved.value.c_str(), 1);
+      environment::Set(saved.name, saved.value.c_str());
     else
-      unsetenv(saved.name);
+      environment::Unset(saved.name);
   }
   overrides.clear();
 }

@@ -1,3 +1,7 @@
+// SDL's keys as the program's set 1 scan codes, a table by the key's position, and SDL's modifier
+// bits as the platform's.
+// Uses: SDL2's headers only.
+// Cannot: give a code to a key that the table lacks: such a key still types, but has no state.
 #include "platform/linux/sdl_key_map.h"
 
 #include "platform/core/input_dispatch.h"

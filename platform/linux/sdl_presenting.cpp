@@ -2,6 +2,9 @@
 // GPU path; on Wayland, which has none, through SDL's renderer), each pixel as a block of window
 // pixels on high-density desktops, and frames paced to the display by absolute deadlines on the
 // monotonic clock.
+// Uses: SDL2's window surface or renderer, the monotonic clock and FrameDeadline.
+// Cannot: wait for the display's own vertical blank: the deadlines follow the desktop's refresh
+// rate.
 #include <SDL.h>
 #include <time.h>
 

@@ -2,6 +2,10 @@
 // platform's input events, the pointer, and the input method's switches. Keys go through the
 // key map (sdl_key_map.h), placement and scale through window_placement.h, the pixels through
 // sdl_presenting.cpp and the clipboard through sdl_clipboard.cpp.
+// Uses: SDL2 (video, events, text input), Xlib through window_placement.h, the single-instance
+// lock and the program's own input context.
+// Cannot: be resized or made full-screen (it has one size and is kept framed); page the input
+// method's candidates (SDL's text input takes no such hint).
 #include "platform/linux/sdl_window.h"
 
 #include <SDL.h>

@@ -1,3 +1,8 @@
+// One copy of the program a user (single_instance.h): an advisory lock on a file named after the
+// caption.
+// Uses: POSIX files and locks.
+// Cannot: see a copy of another user, or one that runs with another folder for its lock (the
+// display's claim in x11_desktop.h meets those).
 #include "platform/linux/single_instance.h"
 
 #include <fcntl.h>

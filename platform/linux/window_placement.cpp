@@ -1,3 +1,8 @@
+// The SDL window's size and place: the largest whole scale that fits the work area, centred with
+// the window manager's frame, and kept framed when a window manager makes it full-screen.
+// Uses: SDL2 (display bounds, the window's X11 handle) and x11_desktop.h.
+// Cannot: place the window itself on Wayland or another driver (SDL centres it there); count a
+// frame that the window manager does not announce.
 #include "platform/linux/window_placement.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// What the X desktop tells the window and asks of it (x11_desktop.h): the scale, the frame, the
+// display's claim, the window's names and full-screen state.
+// Uses: Xlib and its resource manager only, no SDL, so that it is tested on its own.
+// Cannot: read a scale from anything but GDK_SCALE and Xft.dpi, or a frame from a window
+// manager that does not answer _NET_REQUEST_FRAME_EXTENTS.
 #include "platform/linux/x11_desktop.h"
 
 #include <X11/Xatom.h>
@@ -99,8 +104,9 @@ int DesktopScale(Display* display) {
   XrmValue value{};
   int scale = 1;
   if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
-    double dpi = std::atof(value.addr);
-    if (dpi >= 96 && dpi / 96 < INT_MAX) scale = static_cast<int>(dpi / 96);
+    char* end = nullptr;
+    double dpi = std::strtod(value.addr, &end);
+    if (end != value.addr && dpi >= 96 && dpi / 96 < INT_MAX) scale = static_cast<int>(dpi / 96);
   }
   XrmDestroyDatabase(database);
   return scale;
@@ -170,7 +176,9 @@ void EndOnLostConnection() {
 }
 
 void SetLegacyName(Display* display, Window window, const std::string& captionUtf8) {
-  char* list[] = {const_cast<char*>(captionUtf8.c_str())};
+  // Xlib takes the list as char** but only reads it.
+  char* list[] = {
+      const_cast<char*>(captionUtf8.c_str())};  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   XTextProperty name{};
   if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &name) != Success &&
       Xutf8TextListToTextProperty(display, list, 1, XUTF8StringStyle, &name) != Success)

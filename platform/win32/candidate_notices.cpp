@@ -1,3 +1,6 @@
+// Which WM_IME_NOTIFY candidate messages mean a list to read (candidate_notices.h).
+// Uses: the C++ library only: tested on any platform.
+// Cannot: read the list itself: imm_input.cpp does.
 #include "platform/win32/candidate_notices.h"
 
 namespace platform::imm {

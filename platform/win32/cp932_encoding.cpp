@@ -1,4 +1,6 @@
 // Code page 932 through Windows' own conversions (Microsoft's mapping).
+// Uses: kernel32's MultiByteToWideChar and WideCharToMultiByte.
+// Cannot: convert what Microsoft's mapping lacks: such characters are dropped or become U+FFFD.
 #include <windows.h>
 
 #include <string>

@@ -1,6 +1,8 @@
 // The default font's face on Windows: a GDI font, rendered one bit a pixel by
 // GetGlyphOutlineW. The cell metrics come from the face's own tables, as on Linux, so that
 // both platforms render the same face at the same size with the same ink.
+// Uses: GDI; runs on the font loader's thread.
+// Cannot: draw in grey levels or colour: glyphs are one bit a pixel.
 #include <windows.h>
 
 #include <algorithm>

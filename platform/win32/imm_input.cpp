@@ -2,6 +2,10 @@
 // mode read from the window's input context and reported to the platform; the program's
 // switches and hints passed to it; and a composition kept while the window is in the background
 // and given back after the restore step (kept_composition.h).
+// Uses: imm32, with imm_translation.h, candidate_notices.h and kept_composition.h for the parts
+// tested without Windows.
+// Cannot: draw the input method's own windows: the program draws the composition and candidates
+// itself.
 #include <windows.h>
 // windows.h first: the headers below need its types.
 #include <imm.h>
@@ -31,14 +35,14 @@ imm::KeptComposition keptComposition;
 std::u16string compositionToGiveBack;
 
 // The input method's context for the window, released when it goes out of scope.
-class InputContext {
+class ImmContext {
  public:
-  InputContext() : window_(MainWindow()), context_(window_ ? ImmGetContext(window_) : nullptr) {}
-  ~InputContext() {
+  ImmContext() : window_(MainWindow()), context_(window_ ? ImmGetContext(window_) : nullptr) {}
+  ~ImmContext() {
     if (context_) ImmReleaseContext(window_, context_);
   }
-  InputContext(const InputContext&) = delete;
-  InputContext& operator=(const InputContext&) = delete;
+  ImmContext(const ImmContext&) = delete;
+  ImmContext& operator=(const ImmContext&) = delete;
   HIMC get() const { return context_; }
   explicit operator bool() const { return context_ != nullptr; }
 
@@ -61,7 +65,7 @@ std::vector<T> CompositionData(HIMC context, DWORD which) {
 // A result goes to the typed characters; the composition as it stands then, with its clauses,
 // attributes and cursor, to the mirror.
 void ReadComposition(LPARAM flags) {
-  InputContext context;
+  ImmContext context;
   if (!context) return;
   if (flags & GCS_RESULTSTR) {
     std::vector<char16_t> result = CompositionData<char16_t>(context.get(), GCS_RESULTSTR);
@@ -98,7 +102,7 @@ void DropCandidates() {
 }
 
 void ReadCandidates(LPARAM lists) {
-  InputContext context;
+  ImmContext context;
   if (!context) return;
   DWORD index = 0;
   while (index < 31 && lists != 0 && !(lists & (LPARAM{1} << index))) ++index;
@@ -143,14 +147,14 @@ void ReadCandidates(LPARAM lists) {
 }
 
 void ReadConversionMode() {
-  InputContext context;
+  ImmContext context;
   DWORD conversion = 0, sentence = 0;
   if (context && ImmGetConversionStatus(context.get(), &conversion, &sentence))
     CurrentSession().conversionMode = imm::ConversionMode(conversion);
 }
 
 void ReadOpenStatus() {
-  InputContext context;
+  ImmContext context;
   if (!context) return;
   DispatchImeReport(
       {.kind = ImeEvent::kOpenStatus, .open = ImmGetOpenStatus(context.get()) ? 1 : 0});
@@ -195,7 +199,7 @@ LRESULT ImeNotify(HWND hwnd, WPARAM command, LPARAM lParam) {
 void KeepComposition() {
   std::u16string text;
   if (CurrentSession().composing) {
-    InputContext context;
+    ImmContext context;
     if (context) {
       std::vector<char16_t> units = CompositionData<char16_t>(context.get(), GCS_COMPSTR);
       text.assign(units.begin(), units.end());
@@ -211,7 +215,7 @@ void KeepComposition() {
 void GiveBackComposition() {
   std::u16string text = std::move(compositionToGiveBack);
   compositionToGiveBack.clear();
-  InputContext context;
+  ImmContext context;
   if (text.empty() || !context) return;
   ImmSetOpenStatus(context.get(), TRUE);
   if (ImmSetCompositionStringW(context.get(), SCS_SETSTR, text.data(),
@@ -282,12 +286,12 @@ void SetTextInput(bool on) {
 
 void ClearComposition() {
   imm::OnCancel(&keptComposition);
-  InputContext context;
+  ImmContext context;
   if (context) ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_CANCEL, 0);
 }
 
 void SetTextInputRect(int x, int y, int width, int height) {
-  InputContext context;
+  ImmContext context;
   if (!context) return;
   COMPOSITIONFORM composition{};
   composition.dwStyle = CFS_POINT;
@@ -304,7 +308,7 @@ void SetTextInputRect(int x, int y, int width, int height) {
 // Told only when the page changes: the input method may answer with a changed candidate list.
 void SetCandidatePage(int pageSize, int pageStart) {
   if (pageSize == sentPageSize && pageStart == sentPageStart) return;
-  InputContext context;
+  ImmContext context;
   if (!context) return;
   sentPageSize = pageSize;
   sentPageStart = pageStart;

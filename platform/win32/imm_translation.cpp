@@ -1,3 +1,7 @@
+// IMM32's data in the program's terms (imm_translation.h): texts, offsets, candidate blocks,
+// modes.
+// Uses: the C++ library and core/text_encoding.h only: tested on any platform.
+// Cannot: call IMM32: imm_input.cpp hands it the data.
 #include "platform/win32/imm_translation.h"
 
 #include <algorithm>
@@ -17,24 +21,6 @@ bool IsLowSurrogate(char16_t unit) {
   return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The code point at text[i] and how many units it takes; a lone surrogate becomes U+FFFD.
 char32_t CodePointAt(std::u16string_view text, size_t i, size_t* units) {
   char16_t unit = text[i];
@@ -49,7 +35,7 @@ char32_t CodePointAt(std::u16string_view text, size_t i, size_t* units) {
 
 template <typename T>
 T Read(const unsigned char* at) {
-  T value;
+  T value{};
   std::memcpy(&value, at, sizeof value);
   return value;
 }
@@ -67,11 +53,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   for (size_t i = 0; i < utf8.size();) {
     auto byte = static_cast<unsigned char>(utf8[i]);
-    size_t length = byte < 0x80             ? 1
-                    : (byte & 0xE0) == 0xC0 ? 2
-                    : (byte & 0xF0) == 0xE0 ? 3
-                    : (byte & 0xF8) == 0xF0 ? 4
-                                            : 0;
+    size_t length = Utf8SequenceLength(byte);
     if (length == 0 || i + length > utf8.size()) {
       out += u'\uFFFD';
       ++i;

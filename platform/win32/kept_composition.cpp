@@ -1,3 +1,6 @@
+// The kept composition's states across the restore step (kept_composition.h).
+// Uses: the C++ library only: tested on any platform.
+// Cannot: talk to the input method: imm_input.cpp does what the states say.
 #include "platform/win32/kept_composition.h"
 
 #include <utility>

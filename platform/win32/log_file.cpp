@@ -1,5 +1,8 @@
 // Log.txt on Windows: every entry opens the file anew for appending, so that a second copy of
 // the program that recreates it loses none of this copy's later lines.
+// Uses: kernel32's files in the working folder.
+// Cannot: keep a log where the working folder cannot be written: the program then runs without
+// one.
 #include "platform/core/log_file.h"
 
 #include <windows.h>

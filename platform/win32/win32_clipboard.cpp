@@ -1,4 +1,6 @@
 // The Win32 clipboard as UTF-16 text, given and taken as UTF-8.
+// Uses: user32's clipboard and kernel32's global memory.
+// Cannot: wait long for a clipboard that another program holds: it gives up after a few tries.
 #include <windows.h>
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // Creating the Win32 window: the single-instance check (a named mutex, then a window of the
 // class named after the caption), the window class, the window centred with its frame, and the
 // screen saver held off while it is open; and taking all that down again.
+// Uses: user32, kernel32 (the mutex) and the other Win32 window files through win32_window.h.
+// Cannot: see a copy that runs in another session or as another user (the mutex is per session).
 #include <windows.h>
 
 #include <algorithm>

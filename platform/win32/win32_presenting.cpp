@@ -1,6 +1,10 @@
 // Presenting on Win32: the changed rows drawn with SetDIBitsToDevice, and frames paced by the
 // compositor or a relative waitable timer on the performance counter's deadlines, which is also
 // the program's clock.
+// Uses: GDI (SetDIBitsToDevice), dwmapi (DwmFlush), kernel32's waitable timers and performance
+// counter.
+// Cannot: scale the picture itself for high-density screens: the program does not declare
+// itself DPI-aware, so Windows stretches its window there.
 #include <windows.h>
 // windows.h first: the headers below need its types.
 #include <dwmapi.h>

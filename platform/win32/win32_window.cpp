@@ -1,6 +1,8 @@
 // The Win32 window's messages turned into the platform's input events: keys as scan codes,
 // characters from WM_CHAR, mouse presses, activation, minimising, repaints and closing; and the
 // pointer's state. The input method's messages go to imm_input.cpp.
+// Uses: user32 (messages, key and cursor state), imm_input.cpp for the input method's messages.
+// Cannot: be resized, maximised or made full-screen.
 #include "platform/win32/win32_window.h"
 
 #include <windows.h>

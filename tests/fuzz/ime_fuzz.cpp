@@ -35,16 +35,17 @@ void Check(const CandidatePage& page) {
   std::vector<const char*> pointers;
   OnImeMessage(page.Event(&pointers));
   // The mirror: the known texts within the list, the selected candidate in it.
-  if (imeComposition.hasCandidates) {
-    const int known = static_cast<int>(imeComposition.candidates.size());
-    Require(known > 0 && imeComposition.firstCandidate >= 0 &&
-                imeComposition.firstCandidate + known <= imeComposition.candidateCount,
+  if (CurrentImeComposition().hasCandidates) {
+    const int known = static_cast<int>(CurrentImeComposition().candidates.size());
+    Require(known > 0 && CurrentImeComposition().firstCandidate >= 0 &&
+                CurrentImeComposition().firstCandidate + known <=
+                    CurrentImeComposition().candidateCount,
             "the mirror's known texts lie within the list");
-    Require(imeComposition.selectedCandidate >= 0 &&
-                imeComposition.selectedCandidate < imeComposition.candidateCount,
+    Require(CurrentImeComposition().selectedCandidate >= 0 &&
+                CurrentImeComposition().selectedCandidate < CurrentImeComposition().candidateCount,
             "the mirror's selected candidate lies within the list");
-    Require(imeComposition.firstCandidate <= page.first &&
-                page.first + count <= imeComposition.firstCandidate + known,
+    Require(CurrentImeComposition().firstCandidate <= page.first &&
+                page.first + count <= CurrentImeComposition().firstCandidate + known,
             "the mirror knows the page just sent");
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "number_entry/ime_composition.h"
+#include "number_entry/ime_overlay.h"
 #include "number_entry/typed_char_queue.h"
 #include "number_entry/window_hooks.h"
 #include "platform/linux/input_method/input_context.h"
@@ -26,22 +27,22 @@ std::string Hex(const std::string& bytes) {
 
 std::string MirrorLine() {
   std::string line = "composition [";
-  line += Hex(imeComposition.compositionString.data());
+  line += Hex(CurrentImeComposition().compositionString.data());
   line += "] cursor ";
-  line += std::to_string(imeComposition.compositionCursor);
+  line += std::to_string(CurrentImeComposition().compositionCursor);
   line += " clauses";
-  for (int i = 0; i < imeComposition.clauseCount; ++i) {
+  for (int i = 0; i < CurrentImeComposition().clauseCount; ++i) {
     line += ' ';
-    line += std::to_string(imeComposition.clauses[static_cast<size_t>(i)]);
+    line += std::to_string(CurrentImeComposition().clauses[static_cast<size_t>(i)]);
   }
   line += " converting";
-  for (int i = 0; i < imeComposition.attributeCount; ++i) {
-    if (imeComposition.attributes[static_cast<size_t>(i)] != 1) continue;
+  for (int i = 0; i < CurrentImeComposition().attributeCount; ++i) {
+    if (CurrentImeComposition().attributes[static_cast<size_t>(i)] != 1) continue;
     line += ' ';
     line += std::to_string(i);
   }
   line += " open ";
-  line += std::to_string(imeOpen);
+  line += std::to_string(ImeOpen());
   return line;
 }
 

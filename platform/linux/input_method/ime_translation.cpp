@@ -236,24 +236,10 @@ std::string KeysymToUtf8(unsigned keysym) {
   else if (keysym >= 0xFFB0 && keysym <= 0xFFB9)
     codePoint = '0' + (keysym - 0xFFB0);  // keypad digits
   else if (keysym >= 0xFFAA && keysym <= 0xFFAF && keysym != 0xFFAC)
-    codePoint = "*+,-./"[keysym - 0xFFAA];  // keypad operators and decimal point
+    codePoint = static_cast<unsigned char>("*+,-./"[keysym - 0xFFAA]);  // keypad operators and decimal point
   if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
   std::string utf8;
-  if (codePoint < 0x80) {
-    utf8 += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (codePoint >> 12));
-    utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (codePoint >> 18));
-    utf8 += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
+  AppendUtf8(codePoint, &utf8);
   return utf8;
 }
 
