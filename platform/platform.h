@@ -147,7 +147,8 @@ int DeleteImage(int image);
 
 // Input.
 // 1 while held, or when pressed in this frame or the one before (a tap shorter than a frame
-// counts; an older one is forgotten); 0 when not. Dispatches the waiting events first.
+// counts; an older one is forgotten); 0 when not, and 0 for a key that last went down while a
+// field took the keys (it typed there). Dispatches the waiting events first.
 int KeyHeld(int keyCode);
 int KeyState(int keyCode);  // 1 while held, as of the events dispatched so far; no taps
 int MousePosition(int* x, int* y);
