@@ -96,6 +96,9 @@ struct WindowHooks {
   void (*activated)() = nullptr;   // the window became active again
   int (*afterPump)() = nullptr;    // once after each pump pass, never nested
   void (*initialise)() = nullptr;  // at the end of a successful Init
+  // A piece of the clipboard's text asked for by RequestClipboardText, whole characters;
+  // returns 1 to take more, 0 once it has what it can take.
+  int (*clipboardText)(const char* text) = nullptr;
   void (*shutdown)() = nullptr;    // at the start of Shutdown
 };
 void SetWindowHooks(const WindowHooks& hooks);
@@ -159,6 +162,13 @@ int Millis();
 int ClipboardTextSize();  // bytes with the terminating 0, or -1 when it holds no text
 int GetClipboardText(char* destination, int size);
 int SetClipboardText(const char* text);
+// Asks for the clipboard's text without waiting for it: it arrives in pieces through the
+// clipboardText hook while the window's events are dispatched, now or at later pumps, until the
+// hook has what it can take, the text ends, or the clipboard's owner leaves it unanswered for a
+// bounded time. A new request, or CancelClipboardRequest, drops the one under way: no more of
+// its text arrives.
+int RequestClipboardText();
+int CancelClipboardRequest();
 
 // Input method.
 int SetImeAvailable(int enabled);  // lets the input method compose for the window, or not
