@@ -103,6 +103,7 @@ void OnSelectionNotify(const XSelectionEvent& event) {
   if (type == incrAtom) {
     // Deleting the property asks the owner for the first increment.
     read.incremental = true;
+    LogUtf8("the clipboard's text comes in increments");
     XDeleteProperty(display, read.requestor, propertyAtom);
     XFlush(display);
     return;
