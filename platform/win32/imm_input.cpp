@@ -289,6 +289,11 @@ void ClearComposition() {
 void SetTextInputRect(int x, int y, int width, int height) {
   InputContext context;
   if (!context) return;
+  const int scale = WindowScale();  // the input method's windows go by window pixels
+  x *= scale;
+  y *= scale;
+  width *= scale;
+  height *= scale;
   COMPOSITIONFORM composition{};
   composition.dwStyle = CFS_POINT;
   composition.ptCurrentPos = {x, y};

@@ -121,6 +121,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         DispatchInput({.kind = inactive ? InputEvent::kFocusLost : InputEvent::kFocusGained});
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_DPICHANGED:  // moved to a monitor of another DPI
+      FitWindowToMonitor(hwnd, reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_SIZE:
       DispatchInput(
           {.kind = wParam == SIZE_MINIMIZED ? InputEvent::kMinimized : InputEvent::kRestored});
@@ -191,8 +194,10 @@ void MousePosition(int* x, int* y) {
   POINT point;
   if (MainWindow() == nullptr || !GetCursorPos(&point) || !ScreenToClient(MainWindow(), &point))
     return;
-  *x = point.x;
-  *y = point.y;
+  // A click lands on the picture's pixel under it, whatever the window's scale.
+  const int scale = WindowScale();
+  *x = point.x >= 0 ? point.x / scale : (point.x - scale + 1) / scale;
+  *y = point.y >= 0 ? point.y / scale : (point.y - scale + 1) / scale;
 }
 
 int MouseButtons() {

@@ -27,6 +27,12 @@ void OnReactivation();   // and comes back
 void OnFrameForKeptComposition();
 void ResetInputMethod();  // forgets all the input method's state
 
+// The window's scale (win32_scale.cpp): window pixels a picture pixel, chosen for the DPI and
+// work area of the window's monitor.
+int WindowScale();
+void SetPictureSize(int width, int height);
+void FitWindowToMonitor(HWND window, const RECT* suggested);  // suggested: WM_DPICHANGED's
+
 void StartClock();
 void StartPacing();
 void StopPacing();
