@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
@@ -80,6 +82,23 @@ void ForgetHalfCharacter() {
   highSurrogate = 0;
 }
 
+namespace {
+
+std::array<bool, 256> downSeen{};  // by scan code: the key's press came as a message
+// Releases of keys whose presses the input method took, held back for kReleaseHeldBackMs.
+std::vector<InputEvent> releasesHeldBack;
+constexpr UINT_PTR kReleaseTimer = 1;
+constexpr UINT kReleaseHeldBackMs = 100;
+
+void DispatchHeldBackReleases(HWND hwnd) {
+  KillTimer(hwnd, kReleaseTimer);
+  std::vector<InputEvent> releases;
+  releases.swap(releasesHeldBack);
+  for (const InputEvent& release : releases) DispatchInput(release);
+}
+
+}  // namespace
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN:
@@ -94,6 +113,25 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                        .virtualKey = static_cast<int>(wParam),
                        .charactersSent = true};
       if (wParam == VK_PROCESSKEY) event.mods |= kModImeProcessed;
+      if (event.key > 0 && event.key < 256) {
+        bool& seen = downSeen[static_cast<size_t>(event.key)];
+        // An input method that filters keys before they become messages (an X input method
+        // under Wine) takes the press of a key while it is open, even where the window has no
+        // context and no field is open; the release still comes. The key was pressed on the
+        // idle screen all the same: it counts as held from its release for a moment, so that
+        // keys held together count together although their releases come a frame apart.
+        if (!down && !seen && PressMayGoToInputMethod()) {
+          DispatchInput({.kind = InputEvent::kKeyDown,
+                         .key = event.key,
+                         .mods = event.mods | kModImeProcessed,
+                         .virtualKey = VK_PROCESSKEY,
+                         .charactersSent = true});
+          releasesHeldBack.push_back(event);
+          SetTimer(hwnd, kReleaseTimer, kReleaseHeldBackMs, nullptr);
+          return 0;
+        }
+        seen = down;
+      }
       DispatchInput(event);
       // Alt+F4 and Alt+Space are the system's.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)
@@ -114,6 +152,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ACTIVATE:
       if (!WindowOpening()) {
         bool inactive = LOWORD(wParam) == WA_INACTIVE;
+        if (inactive) DispatchHeldBackReleases(hwnd);
         if (inactive)
           KeepComposition();
         else
@@ -121,6 +160,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         DispatchInput({.kind = inactive ? InputEvent::kFocusLost : InputEvent::kFocusGained});
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_TIMER:
+      if (wParam == kReleaseTimer) DispatchHeldBackReleases(hwnd);
+      return 0;
     case WM_DPICHANGED:  // moved to a monitor of another DPI
       FitWindowToMonitor(hwnd, reinterpret_cast<const RECT*>(lParam));
       return 0;
