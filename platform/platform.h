@@ -96,10 +96,10 @@ struct WindowHooks {
   void (*activated)() = nullptr;   // the window became active again
   int (*afterPump)() = nullptr;    // once after each pump pass, never nested
   void (*initialise)() = nullptr;  // at the end of a successful Init
+  void (*shutdown)() = nullptr;    // at the start of Shutdown
   // A piece of the clipboard's text asked for by RequestClipboardText, whole characters;
   // returns 1 to take more, 0 once it has what it can take.
   int (*clipboardText)(const char* text) = nullptr;
-  void (*shutdown)() = nullptr;    // at the start of Shutdown
 };
 void SetWindowHooks(const WindowHooks& hooks);
 
