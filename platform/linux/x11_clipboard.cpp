@@ -108,7 +108,8 @@ void OnSelectionNotify(const XSelectionEvent& event) {
     XFlush(display);
     return;
   }
-  if (ReadProperty(true, true) < 0 && read.serial != 0) Deliver(nullptr, 0, true);
+  // A text read whole ended with its last piece; an empty one or none ends here.
+  if (ReadProperty(true, true) <= 0 && read.serial != 0) Deliver(nullptr, 0, true);
   if (read.serial != 0) EndRead();
 }
 
