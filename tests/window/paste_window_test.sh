@@ -34,6 +34,18 @@ tap a k space
 xdotool key --delay 0 ctrl+v ctrl+v ctrl+v ctrl+v ctrl+v 1 2 Return
 sleep 0.3
 expect_screen silent_owner 12 0 0
+# A paste left waiting is given up after a while; the entry goes on as before.
+tap a k space
+xdotool key ctrl+v
+for _ in $(seq 200); do
+  grep -aq 'did not answer: the paste is given up' program/Log.txt && break
+  sleep 0.05
+done
+grep -aq 'did not answer: the paste is given up' program/Log.txt ||
+  fail "a paste that the clipboard's owner never answered was not given up"
+xdotool key --delay 0 3 Return
+sleep 0.3
+expect_screen given_up 3 0 0
 kill "$owner_pid"
 wait "$owner_pid" 2>/dev/null || true
 
