@@ -113,36 +113,10 @@ void CopySelectionToClipboard(const InputField& field) {
   platform::SetClipboardText(copy.get());
 }
 
-// The clipboard's text goes into the typed character queue, so that it passes every filter and
-// the length rule like typed text. Control characters (DEL too) are left out: line breaks have
-// no place in a line, and the others would act as editing keys (a pasted Ctrl+V code would
-// paste again, without end). A two-byte character goes in only whole: a lone lead byte would
-// pair with the next key typed. Only what the queue can take is fetched: a clipboard of
-// megabytes pastes as fast as a line; more is asked for only where left-out characters leave
-// the queue room.
+// The clipboard's text is asked for here and arrives while the window's events are dispatched
+// (OnClipboardText): the window goes on meanwhile, and keys typed while it waits count.
 void PasteClipboard() {
-  constexpr int kLargestFetch = 1 << 28;
-  int taken = 0;  // bytes of the clipboard's text already looked at
-  for (int size = TypedCharRoom() + 1; size > 1 && size <= kLargestFetch; size *= 2) {
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(size)]);
-    if (!copy || platform::GetClipboardText(copy.get(), size) != 0) return;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
-    int length = static_cast<int>(std::strlen(copy.get()));
-    for (int i = taken, size = 0; (size = platform::CharLength(copy.get() + i, length - i)) > 0;
-         i += size) {
-      if (size == 2) {
-        if (TypedCharRoom() >= 2) {
-          PutTypedChar(bytes[i]);
-          PutTypedChar(bytes[i + 1]);
-        }
-      } else if (bytes[i] >= 32 && bytes[i] != 0x7F) {
-        PutTypedChar(bytes[i]);
-      }
-    }
-    taken = length;
-    // Shorter than a character less than asked for: that was the whole text.
-    if (length < size - 2 || TypedCharRoom() == 0) return;
-  }
+  platform::RequestClipboardText();
 }
 
 // Moves the cursor to target; with Shift the selection follows it, without Shift it goes.
@@ -189,6 +163,7 @@ void TypeCharacter(InputField& field, const char* character, int size) {
 }
 
 void EndField(InputField& field, bool cancelled) {
+  platform::CancelClipboardRequest();  // a paste still on its way belongs to this entry
   field.isEnded = 1;
   if (cancelled) field.isCancelled = 1;
   activeField = -1;
@@ -354,11 +329,36 @@ int ActivateInputField(int handle) {
   }
   FlushTypedChars();
   CancelImeComposition();
+  platform::CancelClipboardRequest();
   activeField = handle;
   InputField& field = *Find(handle);
   field.isEnded = 0;
   field.isCancelled = 0;
   return 0;
+}
+
+// The clipboard's text goes into the typed character queue, so that it passes every filter and
+// the length rule like typed text. Control characters (DEL too) are left out: line breaks have
+// no place in a line, and the others would act as editing keys (a pasted Ctrl+V code would
+// paste again, without end). A two-byte character goes in only whole: a lone lead byte would
+// pair with the next key typed. Once the queue is full no more is asked for: a clipboard of
+// megabytes pastes as fast as a line.
+int OnClipboardText(const char* text) {
+  if (activeField == -1 || Find(activeField) == nullptr || Find(activeField)->isEnded) return 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  int length = static_cast<int>(std::strlen(text));
+  for (int i = 0, size = 0;
+       TypedCharRoom() > 0 && (size = platform::CharLength(text + i, length - i)) > 0; i += size) {
+    if (size == 2) {
+      if (TypedCharRoom() >= 2) {
+        PutTypedChar(bytes[i]);
+        PutTypedChar(bytes[i + 1]);
+      }
+    } else if (bytes[i] >= 32 && bytes[i] != 0x7F) {
+      PutTypedChar(bytes[i]);
+    }
+  }
+  return TypedCharRoom() > 0 ? 1 : 0;
 }
 
 int CheckInputField() {
@@ -423,7 +423,10 @@ int GetInputFieldText(int handle, char* destination) {
 
 int DeleteInputField(int handle) {
   if (fields.Remove(handle) != 0) return -1;
-  if (handle == activeField) activeField = -1;
+  if (handle == activeField) {
+    activeField = -1;
+    platform::CancelClipboardRequest();
+  }
   if (fields.Empty()) SetImeEnabled(0);
   return 0;
 }

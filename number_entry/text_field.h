@@ -30,6 +30,7 @@ int MakeInputField(int maxLength, int cancelAllowed, int singleByteOnly, int num
                    int doubleByteOnly);
 int ActivateInputField(int handle);
 int CheckInputField();
+int OnClipboardText(const char* text);  // a piece of a paste; 1 while the queue has room
 int DrawInputField(int x, int y, int handle);
 int GetInputFieldState(int handle);  // 2 cancelled, 1 ended, 0 open
 int GetInputFieldText(int handle, char* destination);

@@ -12,6 +12,7 @@ void InstallNumberEntryHooks() {
   hooks.ime = OnImeMessage;
   hooks.activated = OnWindowActivated;
   hooks.afterPump = CheckInputField;
+  hooks.clipboardText = OnClipboardText;
   hooks.initialise = InitInputFieldSystem;
   hooks.shutdown = [] { DeleteAllInputFields(); };
   platform::SetWindowHooks(hooks);

@@ -3,6 +3,7 @@
 // wait for activation); the clock moves only when told, and by 16 ms at every present.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,5 +56,10 @@ bool TextInputOn();
 std::string ClipboardUtf8();
 void SetClipboardUtf8(const std::string& text);
 void ClearClipboard();
+// With deferred reads the clipboard's owner answers only when AnswerClipboardReads is called:
+// then every read asked for so far gets its answer, dropped ones too. Returns how many.
+void DeferClipboardReads(bool deferred);
+int AnswerClipboardReads();
+size_t ClipboardBytesRead();  // UTF-8 bytes the clipboard's owner has sent so far
 
 }  // namespace platform::headless

@@ -97,6 +97,9 @@ struct WindowHooks {
   int (*afterPump)() = nullptr;    // once after each pump pass, never nested
   void (*initialise)() = nullptr;  // at the end of a successful Init
   void (*shutdown)() = nullptr;    // at the start of Shutdown
+  // A piece of the clipboard's text asked for by RequestClipboardText, whole characters;
+  // returns 1 to take more, 0 once it has what it can take.
+  int (*clipboardText)(const char* text) = nullptr;
 };
 void SetWindowHooks(const WindowHooks& hooks);
 
@@ -150,7 +153,8 @@ int DeleteImage(int image);
 
 // Input.
 // 1 while held, or when pressed in this frame or the one before (a tap shorter than a frame
-// counts; an older one is forgotten); 0 when not. Dispatches the waiting events first.
+// counts; an older one is forgotten); 0 when not, and 0 for a key that last went down while a
+// field took the keys (it typed there). Dispatches the waiting events first.
 int KeyHeld(int keyCode);
 int KeyState(int keyCode);  // 1 while held, as of the events dispatched so far; no taps
 int MousePosition(int* x, int* y);
@@ -161,6 +165,13 @@ int Millis();
 int ClipboardTextSize();  // bytes with the terminating 0, or -1 when it holds no text
 int GetClipboardText(char* destination, int size);
 int SetClipboardText(const char* text);
+// Asks for the clipboard's text without waiting for it: it arrives in pieces through the
+// clipboardText hook while the window's events are dispatched, now or at later pumps, until the
+// hook has what it can take, the text ends, or the clipboard's owner leaves it unanswered for a
+// bounded time. A new request, or CancelClipboardRequest, drops the one under way: no more of
+// its text arrives.
+int RequestClipboardText();
+int CancelClipboardRequest();
 
 // Input method.
 int SetImeAvailable(int enabled);  // lets the input method compose for the window, or not

@@ -1,6 +1,7 @@
 // The modal entry, the number prompt and the keys that open them, with a scripted operator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 #include <functional>
@@ -274,6 +275,84 @@ TEST_F(NumberEntryTest, KeysTappedDuringAnEntryDoNothingAfterIt) {
   EXPECT_EQ(calcState.totalPlayers, 100);
   EXPECT_EQ(calcState.teamCount, 0) << "the teams' entry opened";
   EXPECT_EQ(step, 13) << "the program ended before the window was closed";
+}
+
+// Keys typed into the total at machine speed, Enter right after them in the same batch of
+// events (a keyboard macro, a barcode reader): the entry ends in the frame the keys came in, and
+// none of them counts for the idle frames after it, tapped or still held.
+struct TypedBeforeEnterCase {
+  const char* name;
+  std::vector<int> tapped;  // each pressed and released, typing its digit where it has one
+  int heldThroughEnter;     // pressed before Enter, released frames later; 0 for none
+};
+
+class TypedBeforeEnterTest : public NumberEntryTest,
+                             public ::testing::WithParamInterface<TypedBeforeEnterCase> {};
+
+TEST_P(TypedBeforeEnterTest, KeysTypedIntoTheFieldCountOnce) {
+  const TypedBeforeEnterCase& c = GetParam();
+  actions_.clear();
+  int step = 0;
+  OnPresent([&](int) {
+    switch (step++) {
+      case 1:
+        for (int k : {key::kA, key::kK, key::kSpace}) PushKeyPress(k);
+        break;
+      case 3:
+        PushKeyPress(key::k1);
+        PushText("1");
+        for (int k : c.tapped) {
+          PushKeyDown(k);
+          if (k == key::k2) PushText("2");
+          PushKeyUp(k);
+        }
+        if (c.heldThroughEnter != 0) PushKeyDown(c.heldThroughEnter);
+        if (c.heldThroughEnter == key::k2) PushText("2");
+        PushKeyPress(key::kEnter);
+        break;
+      case 6:
+        if (c.heldThroughEnter != 0) PushKeyUp(c.heldThroughEnter);
+        break;
+      case 12:
+        PushClose();
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(calcState.totalPlayers,
+            c.heldThroughEnter == key::k2 || std::count(c.tapped.begin(), c.tapped.end(), key::k2)
+                ? 12
+                : 1);
+  EXPECT_EQ(calcState.teamCount, 0) << "the teams' entry opened by itself";
+  EXPECT_EQ(calcState.mode, ModeIdle);
+  EXPECT_EQ(step, 13) << "the program ended before the window was closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedBeforeEnterTest,
+    ::testing::Values(TypedBeforeEnterCase{"TwoTapped", {key::k2}, 0},
+                      TypedBeforeEnterCase{"TwoHeldThroughEnter", {}, key::k2},
+                      TypedBeforeEnterCase{"EscapeTapped", {key::kEscape}, 0},
+                      TypedBeforeEnterCase{"AKSpaceTapped", {key::kA, key::kK, key::kSpace}, 0},
+                      TypedBeforeEnterCase{
+                          "SpaceHeldThroughEnter", {key::kA, key::kK}, key::kSpace}),
+    [](const ::testing::TestParamInfo<TypedBeforeEnterCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A key that typed into a field counts again once it goes down again after the entry.
+TEST_F(ValueEntryKeysTest, AKeyThatTypedInAFieldCountsWhenPressedAgainAfterIt) {
+  platform::SetImeAvailable(1);  // a field takes the keys
+  PushKeyPress(key::k2);
+  platform::Pump();
+  platform::SetImeAvailable(0);
+  Frame();
+  EXPECT_EQ(calcState.mode, ModeIdle);
+  PushKeyPress(key::k2);
+  Frame();
+  EXPECT_EQ(calcState.mode, ModeEnterTeams);
 }
 
 // A window closed during an entry: the value stored is one below the entry's range.

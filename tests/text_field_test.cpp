@@ -434,6 +434,49 @@ TEST_F(TextFieldTest, PasteDropsLineBreaksAndPassesTheFilters) {
   EXPECT_EQ(Text(handle), "12345.7") << "the 7 takes the place of the 6 in the full field";
 }
 
+// A paste whose owner answers late: keys typed while it waits count, in the order typed, and
+// the text joins them when it comes.
+TEST_F(TextFieldTest, TypingGoesOnWhileAPasteWaits) {
+  int handle = MakeActiveField(7, 1);
+  DeferClipboardReads(true);
+  SetClipboardUtf8("345");
+  Type("1" + std::string(1, kPaste) + "2");
+  EXPECT_EQ(Text(handle), "12") << "typed during the wait";
+  EXPECT_EQ(AnswerClipboardReads(), 1);
+  platform::Pump();
+  EXPECT_EQ(Text(handle), "12345");
+}
+
+// Each answer belongs to the paste that asked for it: a second Ctrl+V, or the end of the field,
+// drops the first, whose text then never arrives.
+TEST_F(TextFieldTest, ADroppedPasteNeverArrives) {
+  int handle = MakeActiveField(20, 1);
+  DeferClipboardReads(true);
+  SetClipboardUtf8("34");
+  Type(std::string(2, kPaste));
+  EXPECT_EQ(AnswerClipboardReads(), 2);
+  platform::Pump();
+  EXPECT_EQ(Text(handle), "34") << "pasted once, by the second Ctrl+V";
+
+  Type(std::string(1, kPaste) + std::string(1, kEnter));
+  EXPECT_EQ(GetInputFieldState(handle), 1);
+  DeleteInputField(handle);
+  int next = MakeActiveField(20, 1);
+  EXPECT_EQ(AnswerClipboardReads(), 1);
+  platform::Pump();
+  EXPECT_EQ(Text(next), "") << "the ended field's paste reached the next one";
+}
+
+// A paste stops reading once the queue is full: of a clipboard of megabytes only the start is
+// fetched.
+TEST_F(TextFieldTest, AHugePasteReadsOnlyWhatTheQueueTakes) {
+  int handle = MakeActiveField(7, 1);
+  SetClipboardUtf8(std::string(5'000'000, '7'));
+  Type(std::string(1, kPaste));
+  EXPECT_EQ(Text(handle), "7777777");
+  EXPECT_LE(ClipboardBytesRead(), 2u * 4096u);
+}
+
 TEST_F(TextFieldTest, The257thFieldIsRefusedAndStaleHandlesAreRefusedEverywhere) {
   std::vector<int> handles;
   for (int i = 0; i < 256; ++i) handles.push_back(MakeInputField(4, 0, 0, 1, 0));

@@ -24,6 +24,11 @@ int MouseButtons();
 // it; a backend may give more. False when the clipboard holds no text.
 bool GetClipboardUtf8(std::string* text, size_t limit);
 bool SetClipboardUtf8(const std::string& text);
+// Starts reading the clipboard's text for a request: the backend hands it to
+// DispatchClipboardText (input_dispatch.h) with the request's serial, at once or while it
+// dispatches later events. A new read or CancelClipboardRead ends the one under way.
+void ReadClipboardUtf8(int serial);
+void CancelClipboardRead();
 void SetTextInput(bool on);
 void ClearComposition();
 void SetTextInputRect(int x, int y, int width, int height);

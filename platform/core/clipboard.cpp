@@ -3,12 +3,31 @@
 #include <string>
 
 #include "platform/core/backend.h"
+#include "platform/core/input_dispatch.h"
 #include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
+
+int lastSerial = 0;
+int readSerial = 0;      // the read under way, 0 for none
+std::string unfinished;  // the start of a character cut between two pieces
+
+// The length of the longest start of a UTF-8 text that ends on a whole character.
+size_t WholeCharactersLength(std::string_view utf8) {
+  size_t lead = utf8.size();
+  for (int back = 0; back < 4 && lead > 0; ++back) {
+    auto byte = static_cast<unsigned char>(utf8[lead - 1]);
+    --lead;
+    if ((byte & 0xC0) != 0x80) {
+      size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      return lead + length <= utf8.size() ? utf8.size() : lead;
+    }
+  }
+  return utf8.size();  // no character start near the end: nothing to wait for
+}
 
 bool ReadClipboard(std::string* text) {
   std::string utf8;
@@ -55,6 +74,44 @@ int GetClipboardText(char* destination, int size) {
   std::memcpy(destination, text.data(), text.size());
   destination[text.size()] = 0;
   return 0;
+}
+
+int RequestClipboardText() {
+  if (!CurrentSession().initialised) return -1;
+  lastSerial = lastSerial % 1'000'000'000 + 1;
+  readSerial = lastSerial;
+  unfinished.clear();
+  backend::ReadClipboardUtf8(readSerial);
+  return 0;
+}
+
+int CancelClipboardRequest() {
+  if (readSerial != 0 && CurrentSession().initialised) backend::CancelClipboardRead();
+  readSerial = 0;
+  unfinished.clear();
+  return 0;
+}
+
+bool DispatchClipboardText(int serial, std::string_view utf8, bool last) {
+  if (serial == 0 || serial != readSerial) return false;
+  unfinished.append(utf8);
+  size_t whole = last ? unfinished.size() : WholeCharactersLength(unfinished);
+  std::string text = Utf8ToCp932(std::string_view(unfinished).substr(0, whole));
+  unfinished.erase(0, whole);
+  std::erase(text, '\0');  // the hook takes a 0-terminated text
+  bool more = true;
+  if (!text.empty())
+    more =
+        CurrentSession().hooks.clipboardText && CurrentSession().hooks.clipboardText(text.c_str());
+  if (!more || last) {
+    // Also when the hook asked for a new read meanwhile: that one goes on.
+    if (serial == readSerial) {
+      readSerial = 0;
+      unfinished.clear();
+    }
+    return false;
+  }
+  return serial == readSerial;
 }
 
 int SetClipboardText(const char* text) {

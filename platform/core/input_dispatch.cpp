@@ -241,6 +241,7 @@ void DispatchInput(const InputEvent& event) {
         session.keys[k] = 1;
         session.pressed[k] = 1;
         session.pressedFrame[k] = session.frame;
+        session.typedInField[k] = session.textInput ? 1 : 0;
       }
       if (session.hooks.keyDown) {
         constexpr int kProcessKey = 0xE5;  // what Windows sends for a key the input method took

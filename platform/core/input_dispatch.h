@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -52,5 +53,10 @@ int UsLayoutCharacter(int scanCode);
 // encoding. A composition with text starts one where none is under way; one without text ends
 // it.
 void DispatchImeReport(const ImeEvent& event);
+
+// A piece of the clipboard's text for the read with this serial (any cut between characters
+// allowed); last: the text ends here. False when no more is wanted: the read is over, or was
+// dropped, or the program has what it can take.
+bool DispatchClipboardText(int serial, std::string_view utf8, bool last);
 
 }  // namespace platform

@@ -31,11 +31,14 @@ struct Session {
   bool composing = false;   // a composition is under way
   int conversionMode = -1;  // the input method's mode where a backend reports it, else -1
   std::array<int, 4> imeRect{-1, -1, -1, -1};
-  std::array<unsigned char, 256> keys{};  // 1 while a key (by scan code) is held
+  std::array<unsigned char, 256> keys{};     // 1 while a key (by scan code) is held
   std::array<unsigned char, 256> pressed{};  // 1 when pressed since the focus came
   std::array<int, 256> pressedFrame{};       // the frame in which it was pressed
-  int frame = 0;                             // frames presented so far
-  int buttonsPressed = 0;                 // mouse buttons pressed since the last button query
+  // 1 when it went down while a field took the keys: it typed there, and is no key of the
+  // frames after the entry, neither held nor tapped, until it goes down again.
+  std::array<unsigned char, 256> typedInField{};
+  int frame = 0;           // frames presented so far
+  int buttonsPressed = 0;  // mouse buttons pressed since the last button query
 };
 
 Session& CurrentSession();

@@ -155,13 +155,16 @@ int Present() {
 // the frame asks; it still counts as held at the key's queries until the end of the frame after
 // the one it came in, so that keys tapped together count together even where their events
 // straddle the frame's queries. Not later: a key pressed while nobody asked for it (during an
-// entry) is not taken for one pressed now.
+// entry) is not taken for one pressed now. A key that went down while a field took the keys
+// typed there: it does not count after the entry either, even where the entry ended in the
+// same frame (a total typed at machine speed with Enter right after it).
 int KeyHeld(int keyCode) {
   if (!session.initialised) return 0;
   WaitWhileInactive();
   backend::PollEventsForQuery();
   if (keyCode < 0 || keyCode > 255) return 0;
   auto k = static_cast<size_t>(keyCode);
+  if (session.typedInField[k]) return 0;
   bool tapped = session.pressed[k] && session.frame - session.pressedFrame[k] <= 1;
   return session.keys[k] || tapped ? 1 : 0;
 }

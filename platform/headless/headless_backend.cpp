@@ -35,11 +35,29 @@ struct Headless {
   bool textInput = false;
   bool hasClipboard = false;
   std::string clipboard;
+  bool clipboardDeferred = false;  // reads wait for AnswerClipboardReads
+  std::vector<int> unansweredReads;
+  size_t clipboardBytesRead = 0;
   std::vector<std::uint32_t> shown;
   std::array<bool, 256> held{};  // keys down in the script so far
 };
 
 Headless script;
+
+// The clipboard's text in pieces, as an owner sends a large text, until no more is wanted.
+void AnswerRead(int serial) {
+  constexpr size_t kPiece = 4096;
+  if (!script.hasClipboard) {
+    DispatchClipboardText(serial, "", true);
+    return;
+  }
+  const std::string& text = script.clipboard;
+  for (size_t at = 0;; at += kPiece) {
+    std::string_view piece = std::string_view(text).substr(std::min(at, text.size()), kPiece);
+    script.clipboardBytesRead += piece.size();
+    if (!DispatchClipboardText(serial, piece, at + kPiece >= text.size())) return;
+  }
+}
 
 void Push(InputEvent event) {
   script.pending.push_back([event] { DispatchInput(event); });
@@ -132,6 +150,15 @@ bool SetClipboardUtf8(const std::string& text) {
   script.clipboard = text;
   return true;
 }
+
+void ReadClipboardUtf8(int serial) {
+  if (script.clipboardDeferred)
+    script.unansweredReads.push_back(serial);
+  else
+    AnswerRead(serial);
+}
+
+void CancelClipboardRead() {}
 
 void SetTextInput(bool on) {
   script.textInput = on;
@@ -276,6 +303,21 @@ std::string ClipboardUtf8() {
 
 void SetClipboardUtf8(const std::string& text) {
   backend::SetClipboardUtf8(text);
+}
+
+void DeferClipboardReads(bool deferred) {
+  script.clipboardDeferred = deferred;
+}
+
+int AnswerClipboardReads() {
+  std::vector<int> reads;
+  reads.swap(script.unansweredReads);
+  for (int serial : reads) AnswerRead(serial);
+  return static_cast<int>(reads.size());
+}
+
+size_t ClipboardBytesRead() {
+  return script.clipboardBytesRead;
 }
 
 void ClearClipboard() {

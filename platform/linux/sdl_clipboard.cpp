@@ -1,16 +1,53 @@
-// The window's clipboard through SDL, as UTF-8.
-// Uses: SDL2's clipboard.
-// Cannot: fetch only the start of the clipboard's text: SDL hands over all of it.
+// The window's clipboard as UTF-8: read from the X server without waiting where the window is
+// on X, else through SDL; given through SDL.
+// Uses: SDL2's clipboard, x11_clipboard.cpp on X.
+// Cannot: read only the start of the clipboard's text through SDL: SDL hands over all of it.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/core/backend.h"
+#include "platform/core/input_dispatch.h"
 #include "platform/core/text_encoding.h"
 #include "platform/linux/sdl_window.h"
+#include "platform/linux/x11_clipboard.h"
 
 namespace platform::backend {
+namespace {
+
+// Hands SDL's clipboard text on in pieces until no more is wanted. SDL waits for the owner
+// itself: used only where there is no X display.
+void ReadThroughSdl(int serial) {
+  constexpr size_t kPiece = 65536;
+  std::string text;
+  if (!GetClipboardUtf8(&text, std::string::npos)) text.clear();
+  for (size_t at = 0;; at += kPiece) {
+    std::string_view piece = std::string_view(text).substr(std::min(at, text.size()), kPiece);
+    if (!DispatchClipboardText(serial, piece, at + kPiece >= text.size())) return;
+  }
+}
+
+}  // namespace
+
+void ReadClipboardUtf8(int serial) {
+  bool onX11 = VideoStarted() && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (!onX11 || !x11::StartClipboardRead(serial, Millis())) ReadThroughSdl(serial);
+}
+
+void CancelClipboardRead() {
+  x11::CancelClipboardRead();
+}
+
+void PumpClipboard() {
+  x11::PumpClipboard(Millis());
+}
+
+void CloseClipboard() {
+  x11::CloseClipboardConnection();
+}
 
 // SDL fetches the whole text; only the start that was asked for is kept.
 bool GetClipboardUtf8(std::string* text, size_t limit) {

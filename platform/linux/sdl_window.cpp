@@ -347,6 +347,7 @@ void Release() {
     SDL_Quit();
   }
   videoStarted = false;
+  CloseClipboard();
   x11::ReleaseDisplayClaim();
   ReleaseSingleInstance();
 }
@@ -356,6 +357,7 @@ void PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Translate(event);
   PumpInputContext();
+  PumpClipboard();
 }
 
 // A frame asks for several keys within microseconds; pumping the window system once per

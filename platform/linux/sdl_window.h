@@ -10,6 +10,9 @@ SDL_Window* SdlWindow();  // nullptr while there is no window
 bool VideoStarted();
 int WindowScale();  // window pixels a screen pixel: 2 and more on high-density desktops
 
-void StartPacing(int refreshRate);  // frames a second; the first frame counts from its own start
+void StartPacing(int refreshRate);
+
+void PumpClipboard();   // takes what the clipboard's owner has sent for a paste, never waiting
+void CloseClipboard();  // at the end  // frames a second; the first frame counts from its own start
 
 }  // namespace platform::backend

@@ -33,6 +33,8 @@ int sentPageStart = -1;
 imm::CandidateWindows candidateWindows;
 imm::KeptComposition keptComposition;
 std::u16string compositionToGiveBack;
+bool openOutsideFields = false;  // the input method was open when the last field closed
+bool composedForWindow = false;  // the input method has composed in a field of the window
 
 // The input method's context for the window, released when it goes out of scope.
 class ImmContext {
@@ -233,12 +235,18 @@ void OnFrameForKeptComposition() {
   imm::OnFrame(&keptComposition);
 }
 
+bool PressMayGoToInputMethod() {
+  return composedForWindow && !CurrentSession().textInput;
+}
+
 void ResetInputMethod() {
   sentPageSize = -1;
   sentPageStart = -1;
   candidateWindows = {};
   keptComposition = {};
   compositionToGiveBack.clear();
+  openOutsideFields = false;
+  composedForWindow = false;
 }
 
 LRESULT ImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -246,6 +254,7 @@ LRESULT ImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_IME_SETCONTEXT:  // the program draws the composition and the candidates itself
       return DefWindowProcW(hwnd, message, wParam, 0);
     case WM_IME_STARTCOMPOSITION:  // the composition starts with its first text
+      composedForWindow = true;
       ReadConversionMode();
       return 0;
     case WM_IME_COMPOSITION:
@@ -270,12 +279,32 @@ LRESULT ImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // Without an input context the input method does not compose for the window at all.
 // Switching it off and on right after a cancel is the restore step, which gives a composition
 // kept from before the window went to the background back to the input method.
+//
+// While no field is open the input method is also closed, its open state kept for the next
+// field: where the input method filters keys before they become messages (an X input method
+// under Wine), an open one would take the idle screen's keys although the window has no
+// context.
 void SetTextInput(bool on) {
   HWND window = MainWindow();
   if (window == nullptr) return;
   std::u16string giveBack = imm::OnTextInput(&keptComposition, on);
-  if (!on) imm::ForgetCandidateWindows(&candidateWindows);
+  if (!on) {
+    imm::ForgetCandidateWindows(&candidateWindows);
+    InputContext context;
+    if (context) {
+      openOutsideFields = ImmGetOpenStatus(context.get()) != FALSE;
+      if (openOutsideFields) ImmSetOpenStatus(context.get(), FALSE);
+    }
+  }
   ImmAssociateContextEx(window, nullptr, on ? IACE_DEFAULT : 0);
+  if (on) {
+    InputContext context;
+    // What an input method that filters keys took from the idle screen is no text of the
+    // field: it is dropped.
+    if (context && composedForWindow) ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    if (context && openOutsideFields) ImmSetOpenStatus(context.get(), TRUE);
+    openOutsideFields = false;
+  }
   if (on) ReadConversionMode();
   // After the step has reset the program's mirror of the composition, not inside it.
   if (!giveBack.empty()) {
@@ -293,6 +322,11 @@ void ClearComposition() {
 void SetTextInputRect(int x, int y, int width, int height) {
   ImmContext context;
   if (!context) return;
+  const int scale = WindowScale();  // the input method's windows go by window pixels
+  x *= scale;
+  y *= scale;
+  width *= scale;
+  height *= scale;
   COMPOSITIONFORM composition{};
   composition.dwStyle = CFS_POINT;
   composition.ptCurrentPos = {x, y};

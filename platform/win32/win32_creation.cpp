@@ -96,7 +96,8 @@ int Open(const std::string& titleUtf8, int width, int height) {
   const int clientX = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
   const int clientY = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
   opening = true;
-  window = CreateWindowExW(kExStyle, className.c_str(), className.c_str(), kStyle | WS_VISIBLE,
+  SetPictureSize(width, height);
+  window = CreateWindowExW(kExStyle, className.c_str(), className.c_str(), kStyle,
                            clientX + frame.left, clientY + frame.top, outerWidth, outerHeight,
                            nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
@@ -104,12 +105,9 @@ int Open(const std::string& titleUtf8, int width, int height) {
     Fail("the window cannot be created");
     return -1;
   }
-  RECT client{};
-  GetClientRect(window, &client);
-  if (client.right != width || client.bottom != height) {
-    SetWindowPos(window, nullptr, 0, 0, outerWidth + width - client.right,
-                 outerHeight + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
-  }
+  // Sized and placed for its monitor's DPI before it is shown.
+  FitWindowToMonitor(window, nullptr);
+  ShowWindow(window, SW_SHOW);
   BringWindowToTop(window);
   SetForegroundWindow(window);
   UpdateWindow(window);
@@ -120,6 +118,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
     screenSaverChanged = SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
   }
   StartPacing();
+  RECT client{};
   GetClientRect(window, &client);
   POINT corner{0, 0};
   ClientToScreen(window, &corner);

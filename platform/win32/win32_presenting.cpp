@@ -1,4 +1,5 @@
-// Presenting on Win32: the changed rows drawn with SetDIBitsToDevice, and frames paced by the
+// Presenting on Win32: the changed rows drawn with SetDIBitsToDevice (stretched by whole
+// factors on high-density desktops), and frames paced by the
 // compositor or a relative waitable timer on the performance counter's deadlines, which is also
 // the program's clock.
 // Uses: GDI (SetDIBitsToDevice), dwmapi (DwmFlush), kernel32's waitable timers and performance
@@ -84,10 +85,17 @@ void Show(const Surface& picture, int firstRow, int endRow) {
   HDC paintDc = PaintDc();
   HDC dc = paintDc != nullptr ? paintDc : GetDC(window);
   if (dc == nullptr) return;
-  SetDIBitsToDevice(dc, 0, firstRow, static_cast<DWORD>(picture.width), static_cast<DWORD>(rows), 0,
-                    0, 0, static_cast<UINT>(rows),
-                    &picture.pixels[static_cast<size_t>(firstRow) * picture.width], &info,
-                    DIB_RGB_COLORS);
+  const void* bits = &picture.pixels[static_cast<size_t>(firstRow) * picture.width];
+  const int scale = WindowScale();
+  if (scale == 1) {
+    SetDIBitsToDevice(dc, 0, firstRow, static_cast<DWORD>(picture.width), static_cast<DWORD>(rows),
+                      0, 0, 0, static_cast<UINT>(rows), bits, &info, DIB_RGB_COLORS);
+  } else {
+    // Each pixel a sharp square block: no smoothing between them.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, firstRow * scale, picture.width * scale, rows * scale, 0, 0, picture.width,
+                  rows, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  }
   if (dc != paintDc) ReleaseDC(window, dc);
 }
 

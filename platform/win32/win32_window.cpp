@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
@@ -82,6 +84,23 @@ void ForgetHalfCharacter() {
   highSurrogate = 0;
 }
 
+namespace {
+
+std::array<bool, 256> downSeen{};  // by scan code: the key's press came as a message
+// Releases of keys whose presses the input method took, held back for kReleaseHeldBackMs.
+std::vector<InputEvent> releasesHeldBack;
+constexpr UINT_PTR kReleaseTimer = 1;
+constexpr UINT kReleaseHeldBackMs = 100;
+
+void DispatchHeldBackReleases(HWND hwnd) {
+  KillTimer(hwnd, kReleaseTimer);
+  std::vector<InputEvent> releases;
+  releases.swap(releasesHeldBack);
+  for (const InputEvent& release : releases) DispatchInput(release);
+}
+
+}  // namespace
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN:
@@ -96,6 +115,25 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                        .virtualKey = static_cast<int>(wParam),
                        .charactersSent = true};
       if (wParam == VK_PROCESSKEY) event.mods |= kModImeProcessed;
+      if (event.key > 0 && event.key < 256) {
+        bool& seen = downSeen[static_cast<size_t>(event.key)];
+        // An input method that filters keys before they become messages (an X input method
+        // under Wine) takes the press of a key while it is open, even where the window has no
+        // context and no field is open; the release still comes. The key was pressed on the
+        // idle screen all the same: it counts as held from its release for a moment, so that
+        // keys held together count together although their releases come a frame apart.
+        if (!down && !seen && PressMayGoToInputMethod()) {
+          DispatchInput({.kind = InputEvent::kKeyDown,
+                         .key = event.key,
+                         .mods = event.mods | kModImeProcessed,
+                         .virtualKey = VK_PROCESSKEY,
+                         .charactersSent = true});
+          releasesHeldBack.push_back(event);
+          SetTimer(hwnd, kReleaseTimer, kReleaseHeldBackMs, nullptr);
+          return 0;
+        }
+        seen = down;
+      }
       DispatchInput(event);
       // Alt+F4 and Alt+Space are the system's.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)
@@ -116,6 +154,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ACTIVATE:
       if (!WindowOpening()) {
         bool inactive = LOWORD(wParam) == WA_INACTIVE;
+        if (inactive) DispatchHeldBackReleases(hwnd);
         if (inactive)
           KeepComposition();
         else
@@ -123,6 +162,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         DispatchInput({.kind = inactive ? InputEvent::kFocusLost : InputEvent::kFocusGained});
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_TIMER:
+      if (wParam == kReleaseTimer) DispatchHeldBackReleases(hwnd);
+      return 0;
+    case WM_DPICHANGED:  // moved to a monitor of another DPI
+      FitWindowToMonitor(hwnd, reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_SIZE:
       DispatchInput(
           {.kind = wParam == SIZE_MINIMIZED ? InputEvent::kMinimized : InputEvent::kRestored});
@@ -193,8 +238,10 @@ void MousePosition(int* x, int* y) {
   POINT point;
   if (MainWindow() == nullptr || !GetCursorPos(&point) || !ScreenToClient(MainWindow(), &point))
     return;
-  *x = point.x;
-  *y = point.y;
+  // A click lands on the picture's pixel under it, whatever the window's scale.
+  const int scale = WindowScale();
+  *x = point.x >= 0 ? point.x / scale : (point.x - scale + 1) / scale;
+  *y = point.y >= 0 ? point.y / scale : (point.y - scale + 1) / scale;
 }
 
 int MouseButtons() {

@@ -26,6 +26,15 @@ void KeepComposition();  // the window goes to the background
 void OnReactivation();   // and comes back
 void OnFrameForKeptComposition();
 void ResetInputMethod();  // forgets all the input method's state
+// No field is open, and the input method has composed in one: where it filters keys before
+// they become messages it may be left in a composing mode that takes a key's press.
+bool PressMayGoToInputMethod();
+
+// The window's scale (win32_scale.cpp): window pixels a picture pixel, chosen for the DPI and
+// work area of the window's monitor.
+int WindowScale();
+void SetPictureSize(int width, int height);
+void FitWindowToMonitor(HWND window, const RECT* suggested);  // suggested: WM_DPICHANGED's
 
 void StartClock();
 void StartPacing();

@@ -127,6 +127,40 @@ shot entered.png
 "$render_reference" entered.ppm 0 3 0
 [ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
   fail "after typing through the input method the screen is not that of 3 teams"
+# An entry ended with the input method composing in hiragana, which stays on: the idle
+# screen's keys are the physical keys, and 2 opens the entry all the same.
+if [ "$framework" = ibus ] && [ "$engine" = anthy ]; then
+  press_key "$wid" 2
+  sleep 0.5
+  for _ in $(seq 50); do  # answers 1 at times, yet switches
+    ibus engine anthy >/dev/null 2>&1 || true
+    [ "$(ibus engine 2>/dev/null)" = anthy ] && break
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool type --delay 60 5
+  sleep 0.3
+  shot five.png
+  [ "$(count_color five.png 300 200 32 32 '#FFFF00')" -gt 300 ] || fail "5 did not compose"
+  xdotool key F10  # half-width
+  sleep 0.2
+  xdotool key Return  # commits
+  sleep 0.2
+  xdotool key Return  # ends the entry
+  sleep 0.5
+  [ "$(ibus engine)" = anthy ] || fail "the input method went off with the entry"
+  press_key "$wid" 2
+  sleep 0.5
+  input_method_off
+  sleep 0.3
+  xdotool type --delay 60 6
+  xdotool key Return
+  sleep 0.3
+  shot idle_keys.png
+  "$render_reference" idle_keys.ppm 0 6 0
+  [ "$(differing_pixels idle_keys.png idle_keys.ppm)" = 0 ] ||
+    fail "with the input method on, the idle screen's 2 did not open the teams' entry"
+fi
 # The framework goes away: the next entry takes typed digits through SDL's own text input.
 # Ended by its pid: other tests may run daemons of their own as the same user.
 if [ "$framework" = ibus ]; then daemon=ibus-daemon; else daemon=fcitx5; fi

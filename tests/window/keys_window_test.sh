@@ -50,6 +50,17 @@ xdotool key Return
 sleep 0.3
 expect_screen shift_keys 1234 4 0
 
+# A total ending in 2 typed at machine speed with Enter right after it, all within a frame (a
+# keyboard macro, a barcode reader): the 2 went into the field and opens no teams' entry, and
+# an Escape typed into the field before Enter does not end the program.
+for total in 12 32 102 1002; do
+  tap a k space
+  # shellcheck disable=SC2046  # one key a digit
+  xdotool key --delay 0 $(sed 's/./& /g' <<<"$total") Escape Return
+  sleep 0.5
+  expect_screen "typed_total_$total" "$total" 4 0
+done
+
 # A tapped Escape ends the program with 0.
 tap Escape
 wait_exit $pid

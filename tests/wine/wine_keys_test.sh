@@ -45,6 +45,16 @@ copied=$(timeout 5 xclip -o -selection clipboard || true)
 xdotool key Return
 sleep 0.3
 
+# Totals ending in 2 typed at machine speed, Escape and Enter right after them: the 2 and the
+# Escape went into the field; no teams' entry opens and the program goes on.
+for total in 12 1002; do
+  tap a k space
+  # shellcheck disable=SC2046  # one key a digit
+  xdotool key --delay 0 $(sed 's/./& /g' <<<"$total") Escape Return
+  sleep 0.6
+  expect_screen "typed_total_$total" "$total" 4 0
+done
+
 # A tapped Escape ends the program with 0.
 tap Escape
 wait_exit $pid "$WINE_EXIT_SECONDS"

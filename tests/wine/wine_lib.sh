@@ -39,9 +39,10 @@ wait_wine_window() {
 # Finds the client area inside the X window of $1: the program logs where its client area lies on
 # the screen (GetClientRect, ClientToScreen); the X window may hold more than the client area
 # (the sunken client edge, which Wine draws itself). Sets CLIENT_X and CLIENT_Y, the client
-# area's corner in the X window, and checks that the client area is 640 by 480 and inside it.
+# area's corner in the X window, and checks that the client area is $2 (640x480 unless given)
+# and inside it.
 find_client_area() {
-  local window=$1 line="" info
+  local window=$1 size=${2:-640x480} line="" info
   for _ in $(seq 100); do
     line=$(grep -ao 'client area [0-9]*x[0-9]* at -\?[0-9]*,-\?[0-9]* on the screen' Log.txt 2>/dev/null |
       head -n1 || true)
@@ -50,8 +51,9 @@ find_client_area() {
   done
   [ -n "$line" ] || fail "the program logs no client area with its place on the screen"
   [[ $line =~ ^client\ area\ ([0-9]+)x([0-9]+)\ at\ (-?[0-9]+),(-?[0-9]+) ]] || fail "log: $line"
-  [ "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}" = 640x480 ] || fail "client area $line"
+  [ "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}" = "$size" ] || fail "client area $line"
   local screen_x=${BASH_REMATCH[3]} screen_y=${BASH_REMATCH[4]}
+  CLIENT_WIDTH=${BASH_REMATCH[1]} CLIENT_HEIGHT=${BASH_REMATCH[2]}
   info=$(xwininfo -id "$window")
   local x y width height
   x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
@@ -60,15 +62,15 @@ find_client_area() {
   height=$(sed -n 's/^ *Height: *//p' <<<"$info")
   CLIENT_X=$((screen_x - x)) CLIENT_Y=$((screen_y - y))
   WINDOW_WIDTH=$width WINDOW_HEIGHT=$height
-  if [ "$CLIENT_X" -lt 0 ] || [ "$CLIENT_Y" -lt 0 ] || [ $((CLIENT_X + 640)) -gt "$width" ] ||
-    [ $((CLIENT_Y + 480)) -gt "$height" ]; then
+  if [ "$CLIENT_X" -lt 0 ] || [ "$CLIENT_Y" -lt 0 ] || [ $((CLIENT_X + CLIENT_WIDTH)) -gt "$width" ] ||
+    [ $((CLIENT_Y + CLIENT_HEIGHT)) -gt "$height" ]; then
     fail "the client area at $CLIENT_X,$CLIENT_Y is not inside the X window of ${width}x$height"
   fi
 }
 
 # Saves the client area of the program's window as $1.
 capture_client() {
-  xwd -silent -id "$wid" | convert xwd:- -crop "640x480+$CLIENT_X+$CLIENT_Y" +repage "$1"
+  xwd -silent -id "$wid" | convert xwd:- -crop "${CLIENT_WIDTH}x$CLIENT_HEIGHT+$CLIENT_X+$CLIENT_Y" +repage "$1"
 }
 
 # Moves the pointer to the client area's point ($1, $2).

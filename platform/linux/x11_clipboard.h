@@ -1,0 +1,17 @@
+// The clipboard's text read from the X server without waiting for its owner: a selection
+// request on a connection of the program's own, answered in one property or in increments.
+#pragma once
+
+namespace platform::x11 {
+
+// Starts reading the clipboard for a request; its text goes to DispatchClipboardText as it
+// arrives, at PumpClipboard. A read under way is dropped. False where there is no X display
+// to ask (the caller reads the clipboard another way).
+bool StartClipboardRead(int serial, int nowMs);
+void CancelClipboardRead();
+// Takes what the clipboard's owner has sent, without blocking; gives up on an owner that has
+// sent nothing for a while.
+void PumpClipboard(int nowMs);
+void CloseClipboardConnection();
+
+}  // namespace platform::x11
