@@ -290,7 +290,7 @@ void SetTextInput(bool on) {
   std::u16string giveBack = imm::OnTextInput(&keptComposition, on);
   if (!on) {
     imm::ForgetCandidateWindows(&candidateWindows);
-    InputContext context;
+    ImmContext context;
     if (context) {
       openOutsideFields = ImmGetOpenStatus(context.get()) != FALSE;
       if (openOutsideFields) ImmSetOpenStatus(context.get(), FALSE);
@@ -298,7 +298,7 @@ void SetTextInput(bool on) {
   }
   ImmAssociateContextEx(window, nullptr, on ? IACE_DEFAULT : 0);
   if (on) {
-    InputContext context;
+    ImmContext context;
     // What an input method that filters keys took from the idle screen is no text of the
     // field: it is dropped.
     if (context && composedForWindow) ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_CANCEL, 0);
