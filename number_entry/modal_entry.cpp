@@ -1,5 +1,6 @@
 #include "modal_entry.h"
 
+#include "field_style.h"
 #include "ime_composition.h"
 #include "platform/platform.h"
 #include "text_field.h"
@@ -13,6 +14,12 @@ struct SavedDrawingState {
   int transparentRed, transparentGreen, transparentBlue;
   int imeEnabled;
 };
+
+// Tells a screen reader what the field holds and where its caret is.
+void DescribeField(int field) {
+  const InputField* shown = FindInputField(field);
+  if (shown != nullptr) platform::SetAccessibleEntryText(shown->text.get(), shown->cursorPos);
+}
 
 SavedDrawingState SaveDrawingState() {
   SavedDrawingState saved{};
@@ -61,8 +68,12 @@ int EnterText(int x, int y, int maxLength, char* destination, int cancelAllowed,
     platform::RefreshFont();
     DrawInputField(x, y, field);
     platform::SetDrawTarget(platform::kBackBuffer);
+    // The field's room: maxLength half-width characters and the cursor.
+    platform::OpenAccessibleEntry(x, y, maxLength * FieldFontSize() / 2 + 2, FieldFontSize());
+    DescribeField(field);
     if (platform::Pump() == 0) {
       for (;;) {
+        DescribeField(field);
         result = GetInputFieldState(field);
         if (result != 0) break;
         platform::DrawImage(0, 0, frontPicture, 0);
@@ -76,6 +87,10 @@ int EnterText(int x, int y, int maxLength, char* destination, int cancelAllowed,
     }
   }
 
+  if (field != -1) {
+    DescribeField(field);
+    platform::CloseAccessibleEntry();
+  }
   // Closing: the field and the pictures are left for the platform's shutdown.
   if (platform::Pump() == -1) return -1;
   if (result == 1) GetInputFieldText(field, destination);
