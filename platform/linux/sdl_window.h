@@ -1,0 +1,15 @@
+// What the SDL window's files share: the window itself, whether SDL's video runs, the scale of
+// the window's pixels, and the start of frame pacing once the display's rate is known.
+#pragma once
+
+#include <SDL.h>
+
+namespace platform::backend {
+
+SDL_Window* SdlWindow();  // nullptr while there is no window
+bool VideoStarted();
+int WindowScale();  // window pixels a screen pixel: 2 and more on high-density desktops
+
+void StartPacing(int refreshRate);  // frames a second; the first frame counts from its own start
+
+}  // namespace platform::backend
