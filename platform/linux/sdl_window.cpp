@@ -15,6 +15,7 @@
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
+#include "platform/linux/accessibility.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
 #include "platform/linux/single_instance.h"
@@ -194,6 +195,10 @@ int Open(const std::string& titleUtf8, int width, int height) {
     return -1;
   }
   StartInputContext(window);
+  accessibility::StartAccessibility(titleUtf8.c_str(), [](int* x, int* y, int* pixels) {
+    SDL_GetWindowPosition(window, x, y);
+    *pixels = scale;
+  });
   SDL_FillRect(surface, nullptr, 0);
   SDL_UpdateWindowSurface(window);
   // The desktop's own mode: SDL_GetWindowDisplayMode would give the full-screen mode.
@@ -209,6 +214,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 }
 
 void Close() {
+  accessibility::StopAccessibility();
   StopInputContext();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
@@ -230,6 +236,7 @@ void PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Translate(event);
   PumpInputContext();
+  accessibility::PumpAccessibility();
 }
 
 // A frame asks for several keys within microseconds; pumping the window system once per
@@ -243,10 +250,16 @@ void PollEventsForQuery() {
 }
 
 // No timeout: activation, closing and repaints all arrive as events, so a window in the
-// background costs no wake-ups.
+// background costs no wake-ups; but a screen reader's calls do not, so while one may call, the
+// wait comes back to answer them.
 void WaitEvents() {
   if (!videoStarted) return;
   SDL_Event event;
+  if (accessibility::AccessibilityServing()) {
+    if (SDL_WaitEventTimeout(&event, 20)) Translate(event);
+    PollEvents();
+    return;
+  }
   if (SDL_WaitEvent(&event)) {
     Translate(event);
     PollEvents();
