@@ -8,6 +8,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/log.h"
+#include "platform/win32/msaa_accessible.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -115,6 +116,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
     screenSaverChanged = SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
   }
   StartPacing();
+  StartAccessibility(window);
   GetClientRect(window, &client);
   POINT corner{0, 0};
   ClientToScreen(window, &corner);
@@ -125,6 +127,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 }
 
 void Close() {
+  StopAccessibility();
   HWND closing = window;
   window = nullptr;
   if (closing != nullptr) DestroyWindow(closing);
