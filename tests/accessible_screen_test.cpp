@@ -203,6 +203,20 @@ TEST_F(AccessibleScreenTest, OpenEntryFollowsTheFieldAndTheValueReadsTheNumberAf
   EXPECT_EQ(calcState.leftPlayers, 0) << "a box counted while the entry was open";
 }
 
+// A box's key held down as an entry ends counts only once released and pressed again.
+TEST_F(AccessibleScreenTest, KeyHeldAsAnEntryEndsCountsOnlyWhenPressedAgain) {
+  Run({[] { PushKeyPress(key::k2); }, nullptr,
+       [] {
+         PushText("5");
+         PushKeyDown(key::kKeypadPlus);
+       },
+       [] { PushKeyPress(key::kEnter); }, nullptr, nullptr, nullptr,
+       [] { EXPECT_EQ(calcState.leftPlayers, 0) << "the held key counted"; },
+       [] { PushKeyUp(key::kKeypadPlus); }, nullptr, [] { PushKeyPress(key::kKeypadPlus); }});
+  EXPECT_EQ(calcState.teamCount, 5);
+  EXPECT_EQ(calcState.leftPlayers, 1);
+}
+
 // The platform hears of the entry and of each changed value, in the order they happened.
 TEST_F(AccessibleScreenTest, ChangesAreAnnouncedInOrder) {
   Run({nullptr, [] { heard.clear(); },
