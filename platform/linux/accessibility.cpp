@@ -9,6 +9,7 @@
 
 #include "platform/core/accessible_tree.h"
 #include "platform/core/log.h"
+#include "platform/core/session.h"
 #include "platform/linux/accessibility_module.h"
 #include "platform/linux/accessibility_status.h"
 
@@ -86,6 +87,7 @@ void StartAccessibility(const char* captionUtf8, void (*windowPlace)(int* x, int
           .entryIndex = accessible::EntryIndex,
           .requestAction = accessible::RequestAction,
           .windowPlace = windowPlace,
+          .windowActive = [] { return CurrentSession().active; },
           .caption = caption.c_str(),
           .log = [](const char* utf8) { LogUtf8(utf8); }};
   accessible::SetListener(Forward);

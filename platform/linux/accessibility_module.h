@@ -15,7 +15,8 @@ struct AccessibilityHost {
   int (*requestAction)(int index);
   // The window's place on the screen, and the window pixels a pixel of the picture.
   void (*windowPlace)(int* x, int* y, int* scale);
-  const char* caption;  // UTF-8
+  bool (*windowActive)();  // the window has the desktop's focus
+  const char* caption;     // UTF-8
   void (*log)(const char* utf8);
 };
 

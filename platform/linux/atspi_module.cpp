@@ -121,7 +121,9 @@ struct Bridge {
   guint subtree = 0;
   guint cache = 0;
   guint closedHandler = 0;
-  std::string desktopName;  // the registry's desktop, our root's parent, once embedded
+  bool embedded = false;
+  int announcedActive = -1;  // the window's activation as last announced: 1, 0, or -1 none yet
+  std::string desktopName;   // the registry's desktop, our root's parent, once embedded
   std::string desktopPath = kNullPath;
   int applicationId = 0;
   guint attempt = 0;               // each start is an attempt; replies to an older one are dropped
@@ -231,17 +233,18 @@ GVariant* States(int node) {
   std::vector<guint32> states;
   if (node != kRoot) states = {kEnabled, kSensitive, kShowing, kVisible};
   int entry = host->entryIndex();
+  const bool active = host->windowActive();
   if (node == kFrame) {
-    states.push_back(kActive);
+    if (active) states.push_back(kActive);
     states.push_back(kFocusable);
-    if (entry < 0) states.push_back(kFocused);
+    if (entry < 0 && active) states.push_back(kFocused);
   } else if (node >= 0) {
     states.push_back(kSingleLine);
     if (ObjectOf(node)->role == accessible::kValue) states.push_back(kReadOnly);
     if (node == entry) {
       states.push_back(kEditable);
       states.push_back(kFocusable);
-      states.push_back(kFocused);
+      if (active) states.push_back(kFocused);
     }
   }
   guint32 words[2] = {0, 0};
@@ -635,6 +638,8 @@ void Embedded(GObject* source, GAsyncResult* result, gpointer attempt) {
   g_variant_get(reply, "((&s&o))", &name, &path);
   bridge.desktopName = name;
   bridge.desktopPath = path;
+  bridge.embedded = true;
+  bridge.announcedActive = -1;
   Log("on the accessibility bus");
 }
 
@@ -752,6 +757,7 @@ void Stop() {
   bridge.closedHandler = 0;
   bridge.desktopName.clear();
   bridge.desktopPath = kNullPath;
+  bridge.embedded = false;
   bridge.shown.clear();
 }
 
@@ -787,6 +793,20 @@ void Changed(int index, accessible::Change change) {
   }
 }
 
+// The window gaining or losing the desktop's focus, as window managers report it to screen
+// readers: the frame is activated, and the focus inside it is told again.
+void AnnounceActivation() {
+  const int active = host->windowActive() ? 1 : 0;
+  if (!bridge.embedded || active == bridge.announcedActive) return;
+  bridge.announcedActive = active;
+  const std::string name = NameOf(kFrame);
+  Emit(kFrame, "org.a11y.atspi.Event.Window", active ? "Activate" : "Deactivate", "", 0, 0,
+       g_variant_new_string(name.c_str()));
+  Emit(kFrame, kEventObject, "StateChanged", "active", active, 0, g_variant_new_int32(0));
+  const int entry = host->entryIndex();
+  EmitFocus(entry >= 0 ? entry : kFrame, active == 1);
+}
+
 // The replies and calls that arrived are handled here, and what they start belongs to the
 // same context.
 void Pump() {
@@ -795,6 +815,7 @@ void Pump() {
   while (g_main_context_iteration(bridge.context, FALSE)) {
   }
   g_main_context_pop_thread_default(bridge.context);
+  AnnounceActivation();
 }
 
 const AccessibilityModule kModule{Start, Stop, Changed, Pump};
