@@ -16,7 +16,8 @@ skip() {
 [ -x "$launcher" ] || skip "no accessibility bus (at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "no python3-pyatspi"
 
-start_session
+# Room for a window twice as large.
+XVFB_SCREEN=1600x1200x24 start_session
 LAUNCHER_PID=""
 trap 'kill -CONT $LAUNCHER_PID 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
 
@@ -103,6 +104,28 @@ kill $listener 2>/dev/null || true
 grep -q "focus entry チーム数" "$work/focus.txt" || fail "no focus event for the entry: $(cat "$work/focus.txt")"
 grep -q "focus frame トキヌラ" "$work/focus.txt" || fail "focus did not go back to the frame"
 
+# Another window takes the focus and gives it back: the frame is deactivated and activated.
+$client listen-focus 20 >"$work/activation.txt" &
+listener=$!
+for _ in $(seq 100); do grep -q listening "$work/activation.txt" && break; sleep 0.1; done
+xlogo &
+other=$!
+other_wid=""
+for _ in $(seq 200); do
+  other_wid=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -n1 || true)
+  [ -n "$other_wid" ] && break
+  sleep 0.05
+done
+[ -n "$other_wid" ] || fail "no other window"
+xdotool windowfocus --sync "$other_wid"
+sleep 0.5
+xdotool windowfocus --sync "$wid"
+for _ in $(seq 100); do grep -q "^window:activate" "$work/activation.txt" && break; sleep 0.1; done
+kill $listener $other 2>/dev/null || true
+grep -q "^window:deactivate トキヌラ" "$work/activation.txt" || fail "no deactivation: $(cat "$work/activation.txt")"
+grep -q "^window:activate トキヌラ" "$work/activation.txt" || fail "no activation: $(cat "$work/activation.txt")"
+grep -q "focus frame トキヌラ" "$work/activation.txt" || fail "no focus on activation"
+
 # The boxes' keys, read back through the bus.
 for key_and_value in KP_Add:1 KP_Add:2 minus:1 equal:2 KP_Subtract:1; do
   press_key "$wid" "${key_and_value%%:*}"
@@ -148,7 +171,22 @@ gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/
   fail "the accessibility bus was started for the program"
 end_program
 
-# 4. A stalled accessibility bus (it never answers): the window does not wait for it.
+# 4. Twice the scale: the places are twice as large.
+new_bus 5
+start_launcher
+switch_accessibility true
+GDK_SCALE=2 "$program" &
+pid=$!
+wid=$(wait_window $pid)
+xdotool windowfocus --sync "$wid"
+read -r x y width _ < <(window_geometry "$wid")
+[ "$width" = 1280 ] || fail "the window is $width wide at GDK_SCALE=2"
+$client tree "$x" "$y" 2
+end_program
+kill $LAUNCHER_PID
+wait $LAUNCHER_PID 2>/dev/null || true
+
+# 5. A stalled accessibility bus (it never answers): the window does not wait for it.
 new_bus 4
 start_launcher
 kill -STOP $LAUNCHER_PID

@@ -9,7 +9,8 @@ exits 1 with the reason when it does not come.
   value NAME TEXT       the object NAME reads TEXT
   entry NAME TEXT CARET the focused object is an editable entry NAME holding TEXT, caret at CARET
   no-entry              the frame holds the six objects and none has the focus
-  listen-focus SECONDS  prints each focus an object gains, for that long (in the background)
+  listen-focus SECONDS  prints each focus an object gains and each activation of the window,
+                        for that long (in the background)
 """
 import sys
 import time
@@ -161,7 +162,10 @@ def listen_focus():
     def heard(event):
         if event.detail1 == 1:
             print("focus %s %s" % (event.source.getRoleName(), event.source.name), flush=True)
+    def window(event):
+        print("%s %s" % (event.type, event.source.name), flush=True)
     pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(window, "window:activate", "window:deactivate")
     print("listening", flush=True)
     context = GLib.MainContext.default()
     end = time.time() + float(sys.argv[2])
