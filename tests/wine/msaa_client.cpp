@@ -1,7 +1,8 @@
 // A screen reader's view of the calculator through Microsoft Active Accessibility, run under
 // Wine beside the program: finds its window, asks it for its client object and reads or works
 // the children. Output is UTF-8, one line an object: ROLE|NAME|VALUE|LEFT,TOP,WIDTH,HEIGHT|STATE.
-// Usage: msaa_client tree | press NAME | focus
+// Usage: msaa_client tree | press NAME | focus | listen SECONDS (prints the window's focus and
+// value changes as they are announced: "focus CHILD", "value CHILD")
 #include <oleacc.h>
 #include <windows.h>
 
@@ -60,6 +61,37 @@ std::string Describe(IAccessible* object, long id) {
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+HWND watched = nullptr;
+
+void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                    DWORD) {
+  if (window != watched || object != OBJID_CLIENT) return;
+  const char* kind = event == EVENT_OBJECT_FOCUS         ? "focus"
+                     : event == EVENT_OBJECT_VALUECHANGE ? "value"
+                     : event == EVENT_OBJECT_NAMECHANGE  ? "name"
+                                                         : nullptr;
+  if (kind != nullptr) Print(std::string(kind) + " " + std::to_string(child));
+}
+
+// Prints the announcements of the window for a while, running the message loop that brings
+// them.
+int Listen(HWND window, int seconds) {
+  watched = window;
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Heard,
+                                       0, 0, WINEVENT_OUTOFCONTEXT);
+  if (hook == nullptr) return 1;
+  Print("listening");
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  UnhookWinEvent(hook);
+  return 0;
 }
 
 }  // namespace
@@ -72,6 +104,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "no window\n");
     return 1;
   }
+  if (std::wstring(argv[1]) == L"listen" && argc > 2) return Listen(window, _wtoi(argv[2]));
   IAccessible* client = nullptr;
   if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kAccessibleId,
                                         reinterpret_cast<void**>(&client))) ||

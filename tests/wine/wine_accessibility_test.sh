@@ -58,6 +58,11 @@ expect_client tree "$(tree 0 0 0 1)"
 expect_screen a11y_plus 0 0 1
 
 # The open entry is the focus and holds what is typed; after Enter the value reads the number.
+# Each change is announced.
+wine "$client" listen 30 >events.txt 2>/dev/null &
+listener=$!
+for _ in $(seq 100); do grep -q listening events.txt 2>/dev/null && break; sleep 0.1; done
+grep -q listening events.txt || fail "the client cannot listen"
 hold_keys 2
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
@@ -65,10 +70,15 @@ xdotool key Return
 sleep 0.3
 expect_client focus "$CLIENT|トキヌラ||$x,$y,640,480|$((FOCUSABLE + FOCUSED))"
 expect_client tree "$(tree 0 42 0 1)"
-
-# The boxes' keys, main keyboard and keypad.
 hold_keys KP_Add
 expect_client tree "$(tree 0 42 0 2)"
+sleep 0.5
+kill $listener 2>/dev/null || true
+events=$(tr -d '\r' <events.txt | grep -v listening | tr '\n' ' ')
+[ "$events" = "focus 7 value 7 value 7 focus 0 value 2 value 4 " ] ||
+  fail "announced: '$events', not the entry's focus and text, the focus back, and the values"
+
+# The boxes' keys, main keyboard and keypad.
 hold_keys minus
 expect_client tree "$(tree 0 42 0 1)"
 hold_keys equal
