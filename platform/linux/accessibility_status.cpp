@@ -12,7 +12,7 @@
 namespace platform::accessibility {
 namespace {
 
-constexpr std::uint32_t kGetSerial = 3;
+constexpr std::uint32_t kFirstGetSerial = 4;
 // Where no accessibility bus runs, the answer is no: it is not started for the asking.
 constexpr char kNoAutoStart = 2;
 
@@ -24,6 +24,8 @@ struct Status {
   std::string out;
   std::string in;
   int enabled = 0;
+  std::uint32_t askedSerial = 0;  // the latest question: only its answer counts
+  std::uint32_t nextSerial = kFirstGetSerial;
 } status;
 
 // A message in the little-endian wire format, aligned from its own start.
@@ -80,6 +82,15 @@ std::string Strings(std::initializer_list<std::string> texts) {
   Writer body;
   for (const std::string& text : texts) body.String(text);
   return body.bytes;
+}
+
+// Asks for the property afresh: at the start, and whenever the accessibility bus gets a new
+// owner (a screen reader's session restarted it).
+void AskIsEnabled() {
+  status.askedSerial = status.nextSerial++;
+  status.out += MethodCall(status.askedSerial, "org.a11y.Bus", "/org/a11y/bus",
+                           "org.freedesktop.DBus.Properties", "Get", "ss",
+                           Strings({"org.a11y.Status", "IsEnabled"}), kNoAutoStart);
 }
 
 // Reads one message in either byte order, from its own start.
@@ -178,9 +189,18 @@ void TakeMessage(const std::string& message) {
   }
   reader.at = fieldsEnd;
   reader.Align(8);
-  if (replySerial == kGetSerial && (type == 2 || type == 3)) {
+  if (replySerial == status.askedSerial && (type == 2 || type == 3)) {
     // An error (no accessibility bus at all) is off.
     status.enabled = type == 2 && signature == "v" && reader.Boolean() == 1 ? 1 : 0;
+    return;
+  }
+  if (type == 4 && member == "NameOwnerChanged" && signature == "sss") {
+    if (reader.String() != "org.a11y.Bus") return;
+    reader.String();
+    if (reader.String().empty())
+      status.enabled = 0;  // the accessibility bus went away
+    else
+      AskIsEnabled();
     return;
   }
   if (type != 4 || member != "PropertiesChanged" || signature != "sa{sv}as") return;
@@ -309,9 +329,11 @@ int PollStatus() {
         2, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", "s",
         Strings({"type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
                  "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'"}));
-    status.out +=
-        MethodCall(kGetSerial, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                   "Get", "ss", Strings({"org.a11y.Status", "IsEnabled"}), kNoAutoStart);
+    status.out += MethodCall(
+        3, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", "s",
+        Strings({"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                 "member='NameOwnerChanged',arg0='org.a11y.Bus'"}));
+    AskIsEnabled();
     return PollStatus();
   }
   while (size_t length = MessageLength(status.in)) {

@@ -140,7 +140,13 @@ sleep 0.5
 press_key "$wid" KP_Add
 sleep 0.3
 expect_screen a11y_vanished 0 42 2
+# A screen reader's session starts the accessibility bus again: the program comes back on it.
+start_launcher
+switch_accessibility true
+$client value 退散人数 2
 end_program
+kill $LAUNCHER_PID
+wait $LAUNCHER_PID 2>/dev/null || true
 
 # 2. Accessibility off: nothing of it is mapped; switched on later, the tree comes.
 new_bus 2
