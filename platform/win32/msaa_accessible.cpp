@@ -18,7 +18,50 @@ constexpr GUID kAccessibleId = {
     0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 HWND accessibleWindow = nullptr;
-bool comStarted = false;
+
+// COM and Active Accessibility's own functions, loaded when a client first asks for the
+// object: a program that no screen reader reads loads neither.
+struct OleFunctions {
+  bool tried = false;
+  bool loaded = false;
+  bool comStarted = false;
+  HRESULT(WINAPI* coInitializeEx)(void*, DWORD) = nullptr;
+  void(WINAPI* coUninitialize)() = nullptr;
+  HRESULT(WINAPI* coDisconnectObject)(IUnknown*, DWORD) = nullptr;
+  BSTR(WINAPI* sysAllocStringLen)(const OLECHAR*, UINT) = nullptr;
+  LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, IUnknown*) = nullptr;
+  HRESULT(WINAPI* accessibleObjectFromWindow)(HWND, DWORD, REFIID, void**) = nullptr;
+} ole;
+
+template <typename Function>
+bool Find(HMODULE module, const char* name, Function* function) {
+  *function =
+      module != nullptr
+          ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+          : nullptr;
+  return *function != nullptr;
+}
+
+bool LoadOle() {
+  if (ole.tried) return ole.loaded;
+  ole.tried = true;
+  HMODULE com = LoadLibraryW(L"ole32.dll");
+  HMODULE automation = LoadLibraryW(L"oleaut32.dll");
+  HMODULE accessibility = LoadLibraryW(L"oleacc.dll");
+  ole.loaded = Find(com, "CoInitializeEx", &ole.coInitializeEx) &&
+               Find(com, "CoUninitialize", &ole.coUninitialize) &&
+               Find(com, "CoDisconnectObject", &ole.coDisconnectObject) &&
+               Find(automation, "SysAllocStringLen", &ole.sysAllocStringLen) &&
+               Find(accessibility, "LresultFromObject", &ole.lresultFromObject) &&
+               Find(accessibility, "AccessibleObjectFromWindow", &ole.accessibleObjectFromWindow);
+  // Clients in other processes reach the object through COM, in this thread's apartment.
+  if (ole.loaded) ole.comStarted = SUCCEEDED(ole.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  return ole.loaded;
+}
+
+void Empty(VARIANT* variant) {
+  variant->vt = VT_EMPTY;
+}
 
 // A child's number: its index in the tree plus one; 0 (CHILDID_SELF) is the client area.
 int IndexOf(const VARIANT& child) {
@@ -30,7 +73,7 @@ int IndexOf(const VARIANT& child) {
 
 BSTR Text(const std::string& utf8) {
   std::wstring wide = WideFromUtf8(utf8);
-  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  return ole.sysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 // The client area and its children, as one object: the children are simple elements.
@@ -70,8 +113,8 @@ class ClientAccessible final : public IAccessible {
     if (parent == nullptr) return E_POINTER;
     *parent = nullptr;
     if (accessibleWindow == nullptr) return E_FAIL;
-    return AccessibleObjectFromWindow(accessibleWindow, static_cast<DWORD>(OBJID_WINDOW),
-                                      IID_IDispatch, reinterpret_cast<void**>(parent));
+    return ole.accessibleObjectFromWindow(accessibleWindow, static_cast<DWORD>(OBJID_WINDOW),
+                                          IID_IDispatch, reinterpret_cast<void**>(parent));
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
     if (count == nullptr) return E_POINTER;
@@ -109,7 +152,7 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (role == nullptr) return E_POINTER;
-    VariantInit(role);
+    Empty(role);
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     role->vt = VT_I4;
@@ -131,7 +174,7 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     if (state == nullptr) return E_POINTER;
-    VariantInit(state);
+    Empty(state);
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     state->vt = VT_I4;
@@ -159,7 +202,7 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
     if (focus == nullptr) return E_POINTER;
-    VariantInit(focus);
+    Empty(focus);
     if (!CurrentSession().active) return S_FALSE;  // VT_EMPTY: the focus is elsewhere
     focus->vt = VT_I4;
     focus->lVal = accessible::EntryIndex() >= 0 ? accessible::EntryIndex() + 1 : CHILDID_SELF;
@@ -167,7 +210,7 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
     if (selection == nullptr) return E_POINTER;
-    VariantInit(selection);
+    Empty(selection);
     return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
@@ -203,7 +246,7 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (end == nullptr) return E_POINTER;
-    VariantInit(end);
+    Empty(end);
     int index = IndexOf(start);
     if (index == -2) return E_INVALIDARG;
     int count = accessible::ObjectCount();
@@ -221,7 +264,7 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override {
     if (child == nullptr) return E_POINTER;
-    VariantInit(child);
+    Empty(child);
     if (accessibleWindow == nullptr) return E_FAIL;
     POINT point{x, y};
     ScreenToClient(accessibleWindow, &point);
@@ -296,8 +339,6 @@ void Announce(int index, accessible::Change change) {
 }  // namespace
 
 void StartAccessibility(HWND window) {
-  // Clients in other processes reach the object through COM, in this thread's apartment.
-  comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   accessibleWindow = window;
   accessible::SetListener(Announce);
 }
@@ -306,15 +347,17 @@ void StopAccessibility() {
   accessible::SetListener(nullptr);
   if (accessibleWindow == nullptr) return;
   accessibleWindow = nullptr;
-  CoDisconnectObject(static_cast<IAccessible*>(&client), 0);
-  if (comStarted) CoUninitialize();
-  comStarted = false;
+  if (!ole.loaded) return;
+  ole.coDisconnectObject(static_cast<IAccessible*>(&client), 0);
+  if (ole.comStarted) ole.coUninitialize();
+  ole.comStarted = false;
+  ole.tried = false;  // a later window starts COM again
 }
 
 LRESULT AccessibleObjectMessage(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  if (hwnd != accessibleWindow || static_cast<LONG>(lParam) != OBJID_CLIENT)
+  if (hwnd != accessibleWindow || static_cast<LONG>(lParam) != OBJID_CLIENT || !LoadOle())
     return DefWindowProcW(hwnd, WM_GETOBJECT, wParam, lParam);
-  return LresultFromObject(kAccessibleId, wParam, static_cast<IAccessible*>(&client));
+  return ole.lresultFromObject(kAccessibleId, wParam, static_cast<IAccessible*>(&client));
 }
 
 }  // namespace platform::backend

@@ -50,7 +50,12 @@ tree() {
   echo "$PUSH_BUTTON|退散人数を1人増やす||$((x + 213)),$((y + 335)),32,32|0"
   echo "$PUSH_BUTTON|退散人数を1人減らす||$((x + 385)),$((y + 335)),32,32|0"
 }
+# Until a client asks, Active Accessibility is not loaded (Wine loads COM itself).
+exe_pid=$(pgrep -xf "$program" | head -n1)
+[ -n "$exe_pid" ] || fail "no process of $program"
+if grep -qi 'oleacc' "/proc/$exe_pid/maps"; then fail "oleacc.dll loaded before a client asked"; fi
 expect_client tree "$(tree 0 0 0 0)"
+grep -qi 'oleacc' "/proc/$exe_pid/maps" || fail "a client was answered without oleacc.dll"
 
 # The plus button's default action counts one, as a click does.
 expect_client "press 退散人数を1人増やす" "action 押す"
