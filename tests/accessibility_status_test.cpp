@@ -25,6 +25,9 @@ TEST(AccessibilityStatusTest, TheFirstUnixSocketOfTheAddressIsUsed) {
       {"disabled:", ""},
       {"", ""},
       {"unix:path=", ""},
+      {"unix:path=/tmp/%zz", ""},
+      {"unix:path=/tmp/%4", ""},
+      {"unix:path=/tmp/%4A%", ""},
   };
   for (const AddressCase& c : cases) EXPECT_EQ(UnixSocketOf(c.address), c.socket) << c.address;
 }

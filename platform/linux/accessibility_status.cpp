@@ -221,6 +221,13 @@ void Fail() {
   status.enabled = 0;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
 
 std::string UnixSocketOf(const std::string& busAddress) {
@@ -242,14 +249,17 @@ std::string UnixSocketOf(const std::string& busAddress) {
       if (equals == std::string::npos) continue;
       std::string key = pair.substr(0, equals);
       std::string value;
-      // Values escape bytes as %xx.
+      // Values escape bytes as %xx; a broken escape makes the address unusable.
       for (size_t i = equals + 1; i < pair.size(); ++i) {
-        if (pair[i] == '%' && i + 2 < pair.size()) {
-          value.push_back(static_cast<char>(std::stoi(pair.substr(i + 1, 2), nullptr, 16)));
-          i += 2;
-        } else {
+        if (pair[i] != '%') {
           value.push_back(pair[i]);
+          continue;
         }
+        int high = i + 2 < pair.size() ? HexDigit(pair[i + 1]) : -1;
+        int low = i + 2 < pair.size() ? HexDigit(pair[i + 2]) : -1;
+        if (high < 0 || low < 0) return "";
+        value.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
       }
       if (key == "path" && !value.empty()) return value;
       if (key == "abstract" && !value.empty()) return std::string(1, '\0') + value;

@@ -144,7 +144,9 @@ int NodeOf(const char* node) {
   int entry = host->entryIndex();
   if (name.rfind("entry", 0) == 0)
     return entry >= 0 && name == "entry" + std::to_string(bridge.entrySerial) ? entry : kNone;
-  if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) return kNone;
+  // The objects are few: a longer number names none of them.
+  if (name.empty() || name.size() > 3 || name.find_first_not_of("0123456789") != std::string::npos)
+    return kNone;
   int index = std::stoi(name);
   return index >= 0 && index < host->objectCount() && index != entry ? index : kNone;
 }

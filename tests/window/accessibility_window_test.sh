@@ -80,6 +80,26 @@ read -r x y _ _ < <(window_geometry "$wid")
 $client tree "$x" "$y" 1
 [ -n "$(mapped_accessibility $pid | grep tokinura-a11y)" ] || fail "the module is not loaded"
 
+# Calls for objects that are not there are refused, and the program goes on.
+address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress | sed "s/^('\(.*\)',)\$/\1/")
+name=""
+for candidate in $(gdbus call --address "$address" --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames | grep -o ':[0-9.]*'); do
+  owner=$(gdbus call --address "$address" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$candidate" 2>/dev/null |
+    grep -o '[0-9][0-9]*' | tail -n1 || true)
+  [ "$owner" = "$pid" ] && name=$candidate
+done
+[ -n "$name" ] || fail "the program is not on the accessibility bus"
+for bogus in 99999999999999999999 6 entry1 entry frame/0; do
+  if gdbus call --address "$address" --dest "$name" --object-path "/org/a11y/atspi/accessible/$bogus" \
+      --method org.a11y.atspi.Accessible.GetRole >/dev/null 2>&1; then
+    fail "an object $bogus answered"
+  fi
+done
+kill -0 $pid || fail "the program ended on calls for objects that are not there"
+
 # The plus button's action counts one, as a click does; the screen is the plain one of 0, 0, 1.
 $client press 退散人数を1人増やす
 $client value 退散人数 1
