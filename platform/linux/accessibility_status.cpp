@@ -170,8 +170,10 @@ void TakeMessage(const std::string& message) {
   std::uint32_t replySerial = 0;
   std::string member;
   std::string signature;
+  if (fieldsEnd > message.size()) return;
   while (reader.ok && reader.at < fieldsEnd) {
     reader.Align(8);
+    if (reader.at >= fieldsEnd) break;
     int code = static_cast<unsigned char>(message[reader.at++]);
     std::string fieldType = reader.Signature();
     if (fieldType == "u") {
