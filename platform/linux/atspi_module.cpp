@@ -105,6 +105,13 @@ constexpr char kInterfaces[] = R"xml(<node>
  <method name="GetActions"><arg direction="out" type="a(sss)"/></method>
  <method name="DoAction"><arg direction="in" type="i"/><arg direction="out" type="b"/></method>
 </interface>
+<interface name="org.a11y.atspi.Value">
+ <property name="MinimumValue" type="d" access="read"/>
+ <property name="MaximumValue" type="d" access="read"/>
+ <property name="MinimumIncrement" type="d" access="read"/>
+ <property name="CurrentValue" type="d" access="read"/>
+ <property name="Text" type="s" access="read"/>
+</interface>
 <interface name="org.a11y.atspi.Cache">
  <method name="GetItems"><arg direction="out" type="a((so)(so)(so)iiassusau)"/></method>
 </interface>
@@ -264,6 +271,8 @@ GVariant* InterfacesOf(int node) {
   if (node >= 0) {
     bool button = ObjectOf(node)->role == accessible::kButton;
     g_variant_builder_add(&names, "s", button ? "org.a11y.atspi.Action" : "org.a11y.atspi.Text");
+    if (ObjectOf(node)->role == accessible::kValue)
+      g_variant_builder_add(&names, "s", "org.a11y.atspi.Value");
   }
   return g_variant_new("(as)", &names);
 }
@@ -358,6 +367,9 @@ void EmitTextChange(int node) {
     Emit(node, kEventObject, "TextChanged", "insert", 0, Characters(now),
          g_variant_new_string(now.c_str()));
   before = now;
+  if (ObjectOf(node)->role == accessible::kValue)
+    Emit(node, kEventObject, "PropertyChange", "accessible-value", 0, 0,
+         g_variant_new_double(g_ascii_strtod(now.c_str(), nullptr)));
 }
 
 void MethodCall(GDBusConnection*, const char*, const char*, const char* interface,
@@ -556,6 +568,15 @@ GVariant* GetProperty(GDBusConnection*, const char*, const char*, const char* in
                                                                                    : 0);
     }
     if (in == "org.a11y.atspi.Action" && name == "NActions") return g_variant_new_int32(1);
+    // A value's number, within the range of the program's numbers; 0 before it is shown.
+    if (in == "org.a11y.atspi.Value") {
+      if (name == "MinimumValue") return g_variant_new_double(-2147483648.0);
+      if (name == "MaximumValue") return g_variant_new_double(2147483647.0);
+      if (name == "MinimumIncrement") return g_variant_new_double(1.0);
+      if (name == "CurrentValue")
+        return g_variant_new_double(g_ascii_strtod(TextOf(node).c_str(), nullptr));
+      if (name == "Text") return g_variant_new_string(TextOf(node).c_str());
+    }
   }
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
   return nullptr;
@@ -596,6 +617,7 @@ GDBusInterfaceInfo** Introspect(GDBusConnection*, const char*, const char*, cons
   add("org.a11y.atspi.Accessible");
   if (found == kRoot) add("org.a11y.atspi.Application");
   if (found != kRoot) add("org.a11y.atspi.Component");
+  if (found >= 0 && host->objectAt(found)->role == accessible::kValue) add("org.a11y.atspi.Value");
   if (found >= 0)
     add(host->objectAt(found)->role == accessible::kButton ? "org.a11y.atspi.Action"
                                                            : "org.a11y.atspi.Text");

@@ -93,6 +93,8 @@ def tree(x, y, scale):
         if found != expected:
             return "objects %r, not %r" % (found, expected)
         for c in children()[:4]:
+            if c.queryValue().currentValue != 0:
+                return "value %s holds %r" % (c.name, c.queryValue().currentValue)
             states = c.getState()
             if states.contains(pyatspi.STATE_EDITABLE) or states.contains(pyatspi.STATE_FOCUSED):
                 return "value %s is editable or focused" % c.name
@@ -127,8 +129,11 @@ def press(name):
 def value(name, expected):
     def check():
         obj = by_name(name)
-        return True if obj is not None and text_of(obj) == expected else \
-            "%s reads %r" % (name, None if obj is None else text_of(obj))
+        if obj is None or text_of(obj) != expected:
+            return "%s reads %r" % (name, None if obj is None else text_of(obj))
+        if obj.getRole() == pyatspi.ROLE_TEXT and obj.queryValue().currentValue != float(expected):
+            return "%s holds the value %r" % (name, obj.queryValue().currentValue)
+        return True
     wait(check, "%s does not read %r" % (name, expected))
 
 
