@@ -1,6 +1,7 @@
 #include "calc_state.h"
 #include "number_entry/number_prompt.h"
 #include "platform/platform.h"
+#include "screen_description.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ struct CounterBox {
 constexpr CounterBox kPlusBox{213, 335, +1};
 constexpr CounterBox kMinusBox{385, 335, -1};
 
+void StepLeftPlayers(int step) {
+  int left = calcState.leftPlayers + step;
+  if (left >= kMaxLeftPlayers) left = kMaxLeftPlayers;
+  if (left <= 0) left = 0;
+  calcState.leftPlayers = left;
+}
+
 // Draws the box's outline and counts a left click strictly inside it.
 void HandleCounterBox(const CounterBox& box, int mx, int my, int buttons) {
   int x2 = box.x1 + kBoxSize;
@@ -24,10 +32,32 @@ void HandleCounterBox(const CounterBox& box, int mx, int my, int buttons) {
   bool inside = box.x1 < mx && mx < x2 && box.y1 < my && my < y2;
   if (!inside || (buttons & 1) == 0) return;
   calcState.clickLatched = 1;
-  int left = calcState.leftPlayers + box.step;
-  if (left >= kMaxLeftPlayers) left = kMaxLeftPlayers;
-  if (left <= 0) left = 0;
-  calcState.leftPlayers = left;
+  StepLeftPlayers(box.step);
+}
+
+// The keys of the boxes: + on the keypad or the key right of - on the main keyboard, and - on
+// either. Each press counts once; a key held when an entry ends counts only once released and
+// pressed again.
+struct BoxKeys {
+  int mainKey;
+  int keypadKey;
+  int step;
+  bool wasHeld;
+};
+
+BoxKeys plusKeys{platform::key::kEquals, platform::key::kKeypadPlus, +1, false};
+BoxKeys minusKeys{platform::key::kMinus, platform::key::kKeypadMinus, -1, false};
+
+void CheckBoxKeys(BoxKeys& keys) {
+  bool held = platform::KeyHeld(keys.mainKey) == 1 || platform::KeyHeld(keys.keypadKey) == 1;
+  if (held && !keys.wasHeld) StepLeftPlayers(keys.step);
+  keys.wasHeld = held;
+}
+
+// A screen reader's presses of the boxes, each counted as a click is.
+void TakeBoxActions() {
+  for (int n = TakePlusBoxActions(); n > 0; --n) StepLeftPlayers(+1);
+  for (int n = TakeMinusBoxActions(); n > 0; --n) StepLeftPlayers(-1);
 }
 
 // A, K and Space held together open the total; the main keyboard's 2 opens the number of
@@ -51,6 +81,18 @@ void UpdateIdleFrame() {
     HandleCounterBox(kPlusBox, mx, my, buttons);
     HandleCounterBox(kMinusBox, mx, my, buttons);
   }
+  CheckBoxKeys(plusKeys);
+  CheckBoxKeys(minusKeys);
+  TakeBoxActions();
+}
+
+void EndEntry() {
+  calcState.mode = ModeIdle;
+  plusKeys.wasHeld = true;
+  minusKeys.wasHeld = true;
+  // What a screen reader asked of the boxes while the entry was open is not done later.
+  TakePlusBoxActions();
+  TakeMinusBoxActions();
 }
 
 }  // namespace
@@ -61,12 +103,14 @@ void UpdateFrame() {
       UpdateIdleFrame();
       break;
     case ModeEnterTotal:
+      NameNextEntry(0);
       calcState.totalPlayers = EnterNumber(253, 100, 9999999, 1, 0);
-      calcState.mode = ModeIdle;
+      EndEntry();
       break;
     case ModeEnterTeams:
+      NameNextEntry(1);
       calcState.teamCount = EnterNumber(300, 200, 99, 2, 0);
-      calcState.mode = ModeIdle;
+      EndEntry();
       break;
     default:
       break;
@@ -76,4 +120,5 @@ void UpdateFrame() {
         (calcState.totalPlayers - calcState.leftPlayers) / calcState.teamCount;
   }
   DrawFrame();
+  UpdateScreenDescription();
 }

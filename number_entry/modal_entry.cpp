@@ -1,5 +1,6 @@
 #include "modal_entry.h"
 
+#include "field_style.h"
 #include "ime_composition.h"
 #include "ime_overlay.h"
 #include "platform/platform.h"
@@ -14,6 +15,12 @@ struct SavedDrawingState {
   int transparentRed, transparentGreen, transparentBlue;
   int imeEnabled;
 };
+
+// Tells a screen reader what the field holds and where its caret is.
+void DescribeField(int field) {
+  const InputField* shown = FindInputField(field);
+  if (shown != nullptr) platform::SetAccessibleEntryText(shown->text.get(), shown->cursorPos);
+}
 
 SavedDrawingState SaveDrawingState() {
   SavedDrawingState saved{};
@@ -62,8 +69,12 @@ int EnterText(int x, int y, int maxLength, char* destination, int cancelAllowed,
     platform::RefreshFont();
     DrawInputField(x, y, field);
     platform::SetDrawTarget(platform::kBackBuffer);
+    // The field's room: maxLength half-width characters and the cursor.
+    platform::OpenAccessibleEntry(x, y, maxLength * FieldFontSize() / 2 + 2, FieldFontSize());
+    DescribeField(field);
     if (platform::Pump() == 0) {
       for (;;) {
+        DescribeField(field);
         result = GetInputFieldState(field);
         if (result != 0) break;
         platform::DrawImage(0, 0, frontPicture, 0);
@@ -77,6 +88,10 @@ int EnterText(int x, int y, int maxLength, char* destination, int cancelAllowed,
     }
   }
 
+  if (field != -1) {
+    DescribeField(field);
+    platform::CloseAccessibleEntry();
+  }
   // Closing: the field and the pictures are left for the platform's shutdown.
   if (platform::Pump() == -1) return -1;
   if (result == 1) GetInputFieldText(field, destination);

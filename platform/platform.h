@@ -20,6 +20,8 @@ namespace key {
 constexpr int kEscape = 1;
 constexpr int k1 = 2;
 constexpr int k2 = 3;
+constexpr int kMinus = 12;   // - on the main keyboard
+constexpr int kEquals = 13;  // right of -: = and + on a US keyboard
 constexpr int kBackspace = 14;
 constexpr int kTab = 15;
 constexpr int kI = 23;
@@ -39,11 +41,13 @@ constexpr int kV = 47;
 constexpr int kM = 50;
 constexpr int kRightShift = 54;
 constexpr int kSpace = 57;
-constexpr int kKeypad7 = 71;       // Home while NumLock is off
-constexpr int kKeypad8 = 72;       // Up
-constexpr int kKeypad9 = 73;       // Page Up
-constexpr int kKeypad4 = 75;       // Left
-constexpr int kKeypad6 = 77;       // Right
+constexpr int kKeypad7 = 71;  // Home while NumLock is off
+constexpr int kKeypad8 = 72;  // Up
+constexpr int kKeypad9 = 73;  // Page Up
+constexpr int kKeypadMinus = 74;
+constexpr int kKeypad4 = 75;  // Left
+constexpr int kKeypad6 = 77;  // Right
+constexpr int kKeypadPlus = 78;
 constexpr int kKeypad1 = 79;       // End
 constexpr int kKeypad2 = 80;       // Down
 constexpr int kKeypad3 = 81;       // Page Down
@@ -180,6 +184,22 @@ int ImeConversionMode();
 int SetImeCursorRect(int x, int y, int width, int height);
 // Asks the input method to page its candidates by pageSize, with the page at pageStart shown.
 int SetImeCandidatePage(int pageSize, int pageStart);
+
+// Accessibility: the objects that a screen reader reads, in reading order, with their places on
+// the picture. Names and texts are code page 932 like every text here.
+constexpr int kAccessibleValue = 1;   // a labelled read-only value; its text is the number shown
+constexpr int kAccessibleButton = 2;  // a push button with one action
+// A handle (with a serial and a type tag), or -1.
+int AddAccessible(int role, const char* name, int x, int y, int width, int height);
+int SetAccessibleText(int handle, const char* text);  // announced when it changes
+// The button's actions that a screen reader asked for since the last call: 0 or more.
+int TakeAccessibleActions(int handle);
+// The open entry: a focused editable text named by the prompt, its text and caret (in bytes)
+// following the field. The name is set before the entry opens.
+int SetAccessibleEntryName(const char* name);
+int OpenAccessibleEntry(int x, int y, int width, int height);
+int SetAccessibleEntryText(const char* text, int caretBytes);
+int CloseAccessibleEntry();
 
 // Log.txt: a line of Shift-JIS text; a trailing line feed is dropped.
 int Log(const char* text);

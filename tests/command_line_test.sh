@@ -45,6 +45,9 @@ expect "version, Japanese" 0 "^tokinura $version\$" '' -- LANG=ja_JP.UTF-8 -- --
 expect help 0 "$english_keys" '' -- -- --help
 expect "help, the teams" 0 "$teams_en" '' -- LANG=C.UTF-8 -- --help
 expect "help, Escape" 0 'Escape.*quit' '' -- -- --help
+expect "help, the plus key" 0 '\+ \(keypad\), or the key right' '' -- -- --help
+expect "help, the minus key" 0 '- \(keypad or main keyboard\) +the same' '' -- -- --help
+expect "help, the boxes' keys in Japanese" 0 'テンキーの \+、または - の右隣' '' -- LANG=ja_JP.UTF-8 -- --help
 expect "short help" 0 "$english_keys" '' -- LANG=en_GB.UTF-8 -- -h
 expect "help, LANG Japanese" 0 "$japanese_keys" '' -- LANG=ja_JP.UTF-8 -- --help
 expect "help, teams in Japanese" 0 "$teams_ja" '' -- LANG=ja_JP.UTF-8 -- --help

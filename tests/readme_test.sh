@@ -14,7 +14,8 @@ head -n 5 README.ja.md | grep -qF '(README.md)' || fail "README.ja.md does not l
 for wanted in '**A** と **K** と **スペース**' '1～9,999,999' '2～99' '**2**' '**＋**' '**－**' '**Esc**' \
     '**Enter**' 'IBus' 'Fcitx5' 'TOKINURA_IM=sdl' 'sudo apt-get install ./tokinura_' \
     'tokinura-<バージョン>-windows-x64.zip' 'はじめにお読みください.txt' '    scripts/run' \
-    '    scripts/test' 'Log.txt' '~/.local/state/tokinura/Log.txt' 'ユーザーと' '(LICENSE)' '収まる最大の整数倍' 'tokinura-ibus.so'; do
+    '    scripts/test' 'Log.txt' '~/.local/state/tokinura/Log.txt' 'ユーザーと' '(LICENSE)' '収まる最大の整数倍' 'tokinura-ibus.so' \
+    'テンキーの **+**' 'テンキーかメインキーボードの **-**' 'tokinura-a11y.so' 'スクリーンリーダー'; do
   grep -qF -- "$wanted" README.ja.md || fail "README.ja.md does not say $wanted"
 done
 for wanted in '~/.local/state/tokinura/Log.txt' 'for each user and display' 'A set `GDK_SCALE` decides'; do

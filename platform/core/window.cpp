@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/accessible_tree.h"
 #include "platform/core/backend.h"
 #include "platform/core/canvas.h"
 #include "platform/core/font.h"
@@ -55,6 +56,7 @@ int Init() {
   LogUtf8("start: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
+  accessible::ResetTree();
   // The backend may write the environment while it opens the window (to start the input
   // method its way), and setenv races with any thread that reads it: the font loader starts
   // only once the window is open.

@@ -23,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/core/notice.h"
 #include "platform/core/session.h"
+#include "platform/linux/accessibility.h"
 #include "platform/linux/display_name.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
@@ -252,6 +253,10 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     return false;
   }
   StartInputContext(window);
+  accessibility::StartAccessibility(titleUtf8.c_str(), [](int* x, int* y, int* pixels) {
+    SDL_GetWindowPosition(window, x, y);
+    *pixels = scale;
+  });
   if (onX11) {
     SDL_FillRect(surface, nullptr, 0);
     SDL_UpdateWindowSurface(window);
@@ -334,6 +339,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 }
 
 void Close() {
+  accessibility::StopAccessibility();
   StopInputContext();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -358,6 +364,7 @@ void PollEvents() {
   while (SDL_PollEvent(&event)) Translate(event);
   PumpInputContext();
   PumpClipboard();
+  accessibility::PumpAccessibility();
 }
 
 // A frame asks for several keys within microseconds; pumping the window system once per
@@ -371,10 +378,16 @@ void PollEventsForQuery() {
 }
 
 // No timeout: activation, closing and repaints all arrive as events, so a window in the
-// background costs no wake-ups.
+// background costs no wake-ups; but a screen reader's calls do not, so while one may call, the
+// wait comes back to answer them.
 void WaitEvents() {
   if (!videoStarted) return;
   SDL_Event event;
+  if (accessibility::AccessibilityServing()) {
+    if (SDL_WaitEventTimeout(&event, 20)) Translate(event);
+    PollEvents();
+    return;
+  }
   if (SDL_WaitEvent(&event)) {
     Translate(event);
     PollEvents();

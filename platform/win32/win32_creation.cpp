@@ -11,6 +11,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/log.h"
 #include "platform/core/notice.h"
+#include "platform/win32/msaa_accessible.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -118,6 +119,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
     screenSaverChanged = SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
   }
   StartPacing();
+  StartAccessibility(window);
   RECT client{};
   GetClientRect(window, &client);
   POINT corner{0, 0};
@@ -129,6 +131,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 }
 
 void Close() {
+  StopAccessibility();
   HWND closing = window;
   window = nullptr;
   if (closing != nullptr) DestroyWindow(closing);

@@ -15,6 +15,7 @@
 #include "platform/core/input_dispatch.h"
 #include "platform/core/session.h"
 #include "platform/win32/imm_translation.h"
+#include "platform/win32/msaa_accessible.h"
 
 namespace platform::backend {
 namespace {
@@ -182,6 +183,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       paintDc = nullptr;
       return 0;
     }
+    case WM_GETOBJECT:  // a screen reader asks for the client area's objects
+      return AccessibleObjectMessage(hwnd, wParam, lParam);
     case WM_CLOSE:  // the close button, the system menu and Alt+F4
       DispatchInput({.kind = InputEvent::kClose});
       return 0;

@@ -1,0 +1,16 @@
+// The window's side of accessibility on Linux: asks the session bus whether the desktop has
+// accessibility switched on, and only then loads the module that shows the program's objects
+// on the accessibility bus. Nothing here waits for a bus.
+#pragma once
+
+namespace platform::accessibility {
+
+// windowPlace: the window's place on the screen and the window pixels a picture pixel.
+void StartAccessibility(const char* captionUtf8, void (*windowPlace)(int* x, int* y, int* scale));
+void PumpAccessibility();  // with each pass over the window's events
+void StopAccessibility();
+// A module serves the accessibility bus: a wait for the window's events must come back often
+// enough to answer it.
+bool AccessibilityServing();
+
+}  // namespace platform::accessibility

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# tokinura.exe under Wine read and worked by a client of Active Accessibility in the same
+# prefix: the client object's children with their roles, names, values and places; the plus
+# button's default action; the open entry as the focus; the boxes' keys.
+# Usage: wine_accessibility_test.sh TOKINURA_EXE MSAA_CLIENT RENDER_REFERENCE
+source "$(dirname "$0")/../window/xvfb_lib.sh"
+source "$(dirname "$0")/wine_lib.sh"
+program=$(realpath "$1") client=$(realpath "$2") render_reference=$(realpath "$3")
+[ -x "$render_reference" ] || fail "$render_reference is missing: build the dev preset first"
+command -v wine >/dev/null || fail "no wine: run scripts/install-deps"
+start_wine
+
+# Roles and states as Active Accessibility numbers them.
+CLIENT=10 STATIC_TEXT=41 TEXT=42 PUSH_BUTTON=43
+READ_ONLY=64 FOCUSED=4 FOCUSABLE=1048576
+
+# Runs the client until its output equals $2 (up to 10 s): $1 is its command line.
+expect_client() {
+  local arguments=$1 expected=$2 seen=""
+  for _ in $(seq 50); do
+    # shellcheck disable=SC2086
+    seen=$(wine "$client" $arguments 2>/dev/null | tr -d '\r' || true)
+    [ "$seen" = "$expected" ] && return 0
+    sleep 0.2
+  done
+  fail "msaa_client $arguments:
+$seen
+expected:
+$expected"
+}
+
+wine "$program" &
+pid=$!
+wid=$(wait_wine_window)
+find_client_area "$wid"
+xdotool windowfocus --sync "$wid"
+expect_screen start 0 0 0
+line=$(grep -ao 'client area 640x480 at -\?[0-9]*,-\?[0-9]*' Log.txt | head -n1)
+x=${line##* at } && x=${x%%,*}
+y=${line##*,}
+
+# The tree: the client area named by the caption, then the values and the boxes in order.
+tree() {
+  local total=$1 teams=$2 per_team=$3 left=$4
+  echo "$CLIENT|トキヌラ||$x,$y,640,480|$((FOCUSABLE + FOCUSED))"
+  echo "$STATIC_TEXT|全体人数|$total|$((x + 250)),$((y + 35)),130,32|$READ_ONLY"
+  echo "$STATIC_TEXT|チーム数|$teams|$((x + 250)),$((y + 135)),130,32|$READ_ONLY"
+  echo "$STATIC_TEXT|片チームの人数|$per_team|$((x + 250)),$((y + 235)),130,32|$READ_ONLY"
+  echo "$STATIC_TEXT|退散人数|$left|$((x + 250)),$((y + 335)),130,32|$READ_ONLY"
+  echo "$PUSH_BUTTON|退散人数を1人増やす||$((x + 213)),$((y + 335)),32,32|0"
+  echo "$PUSH_BUTTON|退散人数を1人減らす||$((x + 385)),$((y + 335)),32,32|0"
+}
+# Until a client asks, Active Accessibility is not loaded (Wine loads COM itself).
+exe_pid=$(pgrep -xf "$program" | head -n1)
+[ -n "$exe_pid" ] || fail "no process of $program"
+if grep -qi 'oleacc' "/proc/$exe_pid/maps"; then fail "oleacc.dll loaded before a client asked"; fi
+expect_client tree "$(tree 0 0 0 0)"
+grep -qi 'oleacc' "/proc/$exe_pid/maps" || fail "a client was answered without oleacc.dll"
+
+# The plus button's default action counts one, as a click does.
+expect_client "press 退散人数を1人増やす" "action 押す"
+expect_client tree "$(tree 0 0 0 1)"
+expect_screen a11y_plus 0 0 1
+
+# The open entry is the focus and holds what is typed; after Enter the value reads the number.
+# Each change is announced.
+wine "$client" listen 30 >events.txt 2>/dev/null &
+listener=$!
+for _ in $(seq 100); do grep -q listening events.txt 2>/dev/null && break; sleep 0.1; done
+grep -q listening events.txt || fail "the client cannot listen"
+hold_keys 2
+xdotool type --delay 60 42
+expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
+xdotool key Return
+sleep 0.3
+expect_client focus "$CLIENT|トキヌラ||$x,$y,640,480|$((FOCUSABLE + FOCUSED))"
+expect_client tree "$(tree 0 42 0 1)"
+hold_keys KP_Add
+expect_client tree "$(tree 0 42 0 2)"
+sleep 0.5
+kill $listener 2>/dev/null || true
+# Digits typed within one frame change the text once: repeats are one announcement here.
+events=$(tr -d '\r' <events.txt | grep -v listening | uniq | tr '\n' ' ')
+[ "$events" = "focus 7 value 7 focus 0 value 2 value 4 " ] ||
+  fail "announced: '$events', not the entry's focus and text, the focus back, and the values"
+
+# The boxes' keys, main keyboard and keypad.
+hold_keys minus
+expect_client tree "$(tree 0 42 0 1)"
+hold_keys equal
+hold_keys KP_Subtract
+hold_keys KP_Subtract
+expect_client tree "$(tree 0 42 0 0)"
+expect_screen a11y_keys 0 42 0
+
+hold_keys Escape
+wait_exit $pid $WINE_EXIT_SECONDS
+[ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE"
+echo PASS
