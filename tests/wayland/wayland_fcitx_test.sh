@@ -42,23 +42,33 @@ shot() {
   sleep 0.4
   screenshot "$x" "$y" 640 480 "$1"
 }
+# Takes screenshots into $1 until the rest, a command, holds: the window follows the input
+# method at its own pace on a loaded machine. Up to 10 s.
+shot_until() {
+  local file=$1
+  shift
+  for _ in $(seq 40); do
+    shot "$file"
+    "$@" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+digit_composed() { [ "$(count_color digit.png 300 200 32 32 '#FFFF00')" -gt 300 ]; }
 
 input key 2
 wait_log "input method: own input context with Fcitx" 10 || fail "no own Fcitx5 input context"
 fcitx_input_method_on
 sleep 0.3
 input type 1
-sleep 0.3
-shot digit.png
-[ "$(count_color digit.png 300 200 32 32 '#FFFF00')" -gt 300 ] ||
-  fail "the digit 1 did not compose through the input method"
+shot_until digit.png digit_composed || fail "the digit 1 did not compose through the input method"
 input key Escape
 sleep 0.3
 
 # A reading converted: the candidates in the program's own box below the composition.
 input type kanji key space key space
-sleep 0.5
-shot converting.png
+converting_shown() { [[ "$(candidate_frame converting.png)" =~ ^[0-9]+x([0-9]+)\+300\+0$ ]]; }
+shot_until converting.png converting_shown || true
 [ "$(count_color converting.png 300 200 64 32 '#FFFF00')" -gt 100 ] ||
   [ "$(count_color converting.png 300 200 64 32 '#FF0000')" -gt 100 ] || fail "no composition"
 frame=$(candidate_frame converting.png)

@@ -41,6 +41,19 @@ shot() {
   sleep 0.4
   screenshot "$x" "$y" 640 480 "$1"
 }
+# Takes screenshots into $1 until the rest, a command, holds: the window follows the input
+# method at its own pace on a loaded machine. Up to 10 s.
+shot_until() {
+  local file=$1
+  shift
+  for _ in $(seq 40); do
+    shot "$file"
+    "$@" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+digit_composed() { [ "$(count_color digit.png 300 200 32 32 '#FFFF00')" -gt 300 ]; }
 
 input key 2
 wait_log "input method: own input context with IBus" 10 || fail "no own IBus input context"
@@ -51,12 +64,11 @@ for _ in $(seq 30); do
   shot mode.png
   [ "$(count_color mode.png 448 446 192 32 '#FFFF14')" -gt 100 ] && break
 done
+# The virtual keyboard's Ctrl from the last Ctrl+J must be released before a digit follows.
+sleep 0.5
 # A digit composed through the input method, then cancelled.
 input type 1
-sleep 0.3
-shot digit.png
-[ "$(count_color digit.png 300 200 32 32 '#FFFF00')" -gt 300 ] ||
-  fail "the digit 1 did not compose through the input method"
+shot_until digit.png digit_composed || fail "the digit 1 did not compose through the input method"
 name=$(count_color digit.png 448 446 192 32 '#FFFF14')
 [ "$name" -gt 100 ] || fail "no mode name in the bottom-right corner ($name pixels)"
 input key Escape
@@ -65,9 +77,9 @@ sleep 0.3
 # Two clauses, the second converting with its candidates.
 first_clause=32 chars=3
 input type watashihakou key space key Right key space key space
-sleep 0.5
-shot converting.png
 clause_end=$((300 + first_clause)) text_end=$((300 + 32 * chars))
+converting_shown() { [[ "$(candidate_frame converting.png)" == *x212+${clause_end}+0 ]]; }
+shot_until converting.png converting_shown || true
 first_line=$(count_color converting.png 306 235 $((first_clause - 12)) 3 '#FFFFFF')
 second_line=$(count_color converting.png $((clause_end + 6)) 235 $((text_end - clause_end - 12)) 3 '#FFFFFF')
 gap=$(count_color converting.png $((clause_end - 6)) 235 12 3 '#FFFFFF')
