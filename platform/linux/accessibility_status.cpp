@@ -96,8 +96,8 @@ void AskIsEnabled() {
 // Reads one message in either byte order, from its own start.
 struct Reader {
   const std::string& bytes;
-  size_t at;
-  bool big;
+  size_t at = 0;
+  bool big = false;
   bool ok = true;
   void Align(size_t to) {
     while (at % to != 0) ++at;
@@ -163,7 +163,7 @@ size_t MessageLength(const std::string& in) {
 
 void TakeMessage(const std::string& message) {
   Reader reader{message, 4, message[0] == 'B'};
-  const int type = message[1];
+  const int type = static_cast<unsigned char>(message[1]);
   reader.U32();
   reader.U32();
   std::uint32_t fieldsEnd = 16 + reader.U32();

@@ -15,7 +15,8 @@ std::string Shortened(const std::string& path) {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ULL;
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  // Sixteen hex digits always fit the buffer: there is no shortening to check for.
+  (void)std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   std::string name = path.substr(path.find_last_of('/') + 1).substr(0, 64);
   return name + "-" + hex;
 }

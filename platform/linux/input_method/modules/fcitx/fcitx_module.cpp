@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ Attempt* Hold(Attempt* attempt) {
 void Let(Attempt* attempt) {
   if (--attempt->holders > 0) return;
   g_object_unref(attempt->cancellable);
-  delete attempt;
+  // The attempt counts its holders (Hold, Let); the last one frees it.
+  delete attempt;  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
 void LetData(gpointer data) {
@@ -151,10 +153,11 @@ struct KeyCall {
 };
 
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  KeyCall* call = static_cast<KeyCall*>(data);
+  // The call's data, owned again here: released into it when the key was sent.
+  std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
   int serial = call->serial;
   Attempt* attempt = call->attempt;
-  delete call;
+  call.reset();
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   gboolean handled = FALSE;
@@ -288,7 +291,7 @@ bool ConnectFcitx() {
   CloseFcitx();
   std::string address = SessionBusAddress();
   if (address.empty()) return false;
-  current = new Attempt;
+  current = new Attempt;  // NOLINT(cppcoreguidelines-owning-memory): freed by its last Let
   StartConnection(address.c_str(), current->cancellable, OnConnection, Hold(current));
   return true;
 }
@@ -326,7 +329,7 @@ void ProcessFcitxKey(const Key& key, int serial) {
       "ProcessKeyEvent",
       g_variant_new("(uuubu)", key.keysym, key.keycode, key.state, key.release, key.time),
       G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, current->cancellable,
-      OnKeyAnswered, new KeyCall{Hold(current), serial});
+      OnKeyAnswered, std::make_unique<KeyCall>(KeyCall{Hold(current), serial}).release());
 }
 
 }  // namespace

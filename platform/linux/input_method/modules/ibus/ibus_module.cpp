@@ -3,6 +3,7 @@
 // private connection of its own, closed with the attempt (bus_connection.h).
 #include <ibus.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ Attempt* Hold(Attempt* attempt) {
 void Let(Attempt* attempt) {
   if (--attempt->holders > 0) return;
   g_object_unref(attempt->cancellable);
-  delete attempt;
+  // The attempt counts its holders (Hold, Let); the last one frees it.
+  delete attempt;  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
 // Called by each callback with the attempt its call carried: true when that attempt is still
@@ -192,10 +194,11 @@ struct KeyCall {
 };
 
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  KeyCall* call = static_cast<KeyCall*>(data);
+  // The call's data, owned again here: released into it when the key was sent.
+  std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
   int serial = call->serial;
   Attempt* attempt = call->attempt;
-  delete call;
+  call.reset();
   GError* error = nullptr;
   gboolean handled =
       ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result, &error);
@@ -302,7 +305,7 @@ bool ConnectIbus() {
   // No address: no daemon for this display, and nothing to wait for.
   const char* address = ibus_get_address();
   if (address == nullptr) return false;
-  current = new Attempt;
+  current = new Attempt;  // NOLINT(cppcoreguidelines-owning-memory): freed by its last Let
   StartConnection(address, current->cancellable, OnConnection, Hold(current));
   return true;
 }
@@ -339,9 +342,9 @@ void ProcessIbusKey(const Key& key, int serial) {
   if (Context() == nullptr) return;
   // IBus counts keycodes from the evdev code, 8 below X's.
   guint32 state = key.state | (key.release ? IBUS_RELEASE_MASK : 0);
-  ibus_input_context_process_key_event_async(Context(), key.keysym, key.keycode - 8, state,
-                                             G_MAXINT, current->cancellable, OnKeyAnswered,
-                                             new KeyCall{Hold(current), serial});
+  ibus_input_context_process_key_event_async(
+      Context(), key.keysym, key.keycode - 8, state, G_MAXINT, current->cancellable, OnKeyAnswered,
+      std::make_unique<KeyCall>(KeyCall{Hold(current), serial}).release());
 }
 
 }  // namespace
