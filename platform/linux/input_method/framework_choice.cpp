@@ -12,6 +12,7 @@
 #include "platform/linux/input_method/input_context.h"
 #include "platform/linux/input_method/key_queue.h"
 #include "platform/linux/input_method/module_loader.h"
+#include "platform/linux/module_folders.h"
 
 namespace platform::input_context {
 namespace {
