@@ -1,3 +1,7 @@
+// The window's side of accessibility on Linux (accessibility.h).
+// Uses: the bus status of accessibility_status.h, and the accessibility module loaded through
+// module_folders.h only when accessibility is switched on.
+// Cannot: show the program's objects where the module is missing: the program runs without.
 #include "platform/linux/accessibility.h"
 
 #include <dlfcn.h>

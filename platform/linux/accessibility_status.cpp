@@ -1,3 +1,7 @@
+// Whether the desktop has accessibility switched on (accessibility_status.h).
+// Uses: a non-blocking Unix socket to the session bus, EXTERNAL authentication, and the bus's
+// own message format read and written here.
+// Cannot: reach a session bus over TCP; a bus that never answers leaves accessibility off.
 #include "platform/linux/accessibility_status.h"
 
 #include <sys/socket.h>

@@ -1,6 +1,9 @@
 // The accessibility module: the program's objects on the desktop's accessibility bus, in the
 // bus's own D-Bus interfaces, through GDBus. Everything runs in a main context of its own that
 // the program's pump runs; GDBus's own thread only moves the messages.
+// Uses: GIO's GDBus, the Accessible, Application, Component, Text, Action, Value and Cache
+// interfaces of the accessibility bus.
+// Cannot: serve a desktop whose accessibility bus cannot be reached: the program runs without.
 #include <gio/gio.h>
 
 #include <string>

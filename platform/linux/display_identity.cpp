@@ -1,3 +1,6 @@
+// Which display a window is on, as a name (display_identity.h).
+// Uses: realpath for a Wayland socket's full path, and a hash where that path is too long.
+// Cannot: tell two displays apart that are one socket under two names: they are one display.
 #include "platform/linux/display_identity.h"
 
 #include <limits.h>

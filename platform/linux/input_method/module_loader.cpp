@@ -1,3 +1,6 @@
+// Loading an input method framework's client module (module_loader.h).
+// Uses: the module search of module_folders.h and the dynamic loader's symbols.
+// Cannot: unload a module, nor use one built for another interface version.
 #include "platform/linux/input_method/module_loader.h"
 
 #include <dlfcn.h>

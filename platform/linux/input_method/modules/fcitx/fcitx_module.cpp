@@ -2,6 +2,8 @@
 // tokinura-fcitx.so. Every call is asynchronous and never starts a daemon through D-Bus
 // activation; each attempt has a private session bus connection, closed with the attempt
 // (bus_connection.h).
+// Uses: GIO's GDBus and Fcitx5's org.fcitx.Fcitx interfaces.
+// Cannot: switch the input mode by a property: modes are the input method's own actions.
 #include <gio/gio.h>
 
 #include <algorithm>

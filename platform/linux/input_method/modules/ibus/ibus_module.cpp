@@ -1,6 +1,8 @@
 // The input context with an IBus daemon, through libibus: the module tokinura-ibus.so. Each
 // attempt connects asynchronously (a stopped daemon never answers its authentication) on a
 // private connection of its own, closed with the attempt (bus_connection.h).
+// Uses: libibus's input context proxy over GDBus.
+// Cannot: restore an engine: the engine is the daemon's, and a fresh context keeps it.
 #include <ibus.h>
 
 #include <memory>
