@@ -7,7 +7,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,28 +38,8 @@ struct Attempt {
 
 Attempt* current = nullptr;  // the attempt in use, or none
 
-Attempt* Hold(Attempt* attempt) {
-  ++attempt->holders;
-  return attempt;
-}
-
-void Let(Attempt* attempt) {
-  if (--attempt->holders > 0) return;
-  g_object_unref(attempt->cancellable);
-  // The attempt counts its holders (Hold, Let); the last one frees it.
-  delete attempt;  // NOLINT(cppcoreguidelines-owning-memory)
-}
-
 void LetData(gpointer data) {
   Let(static_cast<Attempt*>(data));
-}
-
-// Called by each callback with the attempt its call carried: true when that attempt is still
-// in use. The call's hold is let go either way.
-bool StillCurrent(Attempt* attempt) {
-  bool still = attempt == current;
-  Let(attempt);
-  return still;
 }
 
 Attempt* Of(gpointer data) {
@@ -149,17 +128,9 @@ void OnSignal(GDBusConnection*, const char*, const char*, const char*, const cha
   }
 }
 
-struct KeyCall {
-  Attempt* attempt;
-  int serial;
-};
-
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  // The call's data, owned again here: released into it when the key was sent.
-  std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
-  int serial = call->serial;
-  Attempt* attempt = call->attempt;
-  call.reset();
+  int serial = 0;
+  Attempt* attempt = TakeKeyCall<Attempt>(data, &serial);
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   gboolean handled = FALSE;
@@ -170,7 +141,7 @@ void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
   bool cancelled = Cancelled(error);
   // A key sent to an attempt that was closed is answered by no one; an error answers the key
   // as left to the program.
-  if (!StillCurrent(attempt) || cancelled) return;
+  if (!StillCurrent(attempt, current) || cancelled) return;
   host->keyAnswered(serial, handled != 0);
 }
 
@@ -197,7 +168,7 @@ void OnCreated(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* created = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (created != nullptr) g_variant_unref(created);
     if (error != nullptr) g_error_free(error);
     return;
@@ -219,7 +190,7 @@ void OnOwned(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* owned = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (owned != nullptr) g_variant_unref(owned);
     if (error != nullptr) g_error_free(error);
     return;
@@ -247,7 +218,7 @@ void OnConnection(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     DropConnection(made);
     if (error != nullptr) g_error_free(error);
     return;
@@ -293,7 +264,7 @@ bool ConnectFcitx() {
   CloseFcitx();
   std::string address = SessionBusAddress();
   if (address.empty()) return false;
-  current = new Attempt;  // NOLINT(cppcoreguidelines-owning-memory): freed by its last Let
+  current = NewAttempt<Attempt>();
   StartConnection(address.c_str(), current->cancellable, OnConnection, Hold(current));
   return true;
 }
@@ -331,7 +302,7 @@ void ProcessFcitxKey(const Key& key, int serial) {
       "ProcessKeyEvent",
       g_variant_new("(uuubu)", key.keysym, key.keycode, key.state, key.release, key.time),
       G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, current->cancellable,
-      OnKeyAnswered, std::make_unique<KeyCall>(KeyCall{Hold(current), serial}).release());
+      OnKeyAnswered, KeyCallData(Hold(current), serial));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // Cannot: restore an engine: the engine is the daemon's, and a fresh context keeps it.
 #include <ibus.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,26 +47,6 @@ struct Attempt {
 };
 
 Attempt* current = nullptr;  // the attempt in use, or none
-
-Attempt* Hold(Attempt* attempt) {
-  ++attempt->holders;
-  return attempt;
-}
-
-void Let(Attempt* attempt) {
-  if (--attempt->holders > 0) return;
-  g_object_unref(attempt->cancellable);
-  // The attempt counts its holders (Hold, Let); the last one frees it.
-  delete attempt;  // NOLINT(cppcoreguidelines-owning-memory)
-}
-
-// Called by each callback with the attempt its call carried: true when that attempt is still
-// in use. The call's hold is let go either way.
-bool StillCurrent(Attempt* attempt) {
-  bool still = attempt == current;
-  Let(attempt);
-  return still;
-}
 
 // A signal of the context: its handlers are disconnected when the attempt closes, and carry it.
 Attempt* Of(gpointer data) {
@@ -190,23 +169,15 @@ void OnClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
   if (Of(data) == current) host->disconnected();
 }
 
-struct KeyCall {
-  Attempt* attempt;
-  int serial;
-};
-
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  // The call's data, owned again here: released into it when the key was sent.
-  std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
-  int serial = call->serial;
-  Attempt* attempt = call->attempt;
-  call.reset();
+  int serial = 0;
+  Attempt* attempt = TakeKeyCall<Attempt>(data, &serial);
   GError* error = nullptr;
   gboolean handled =
       ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result, &error);
   bool cancelled = Cancelled(error);
   // A key sent to an attempt that was closed is answered by no one.
-  if (!StillCurrent(attempt) || cancelled) return;
+  if (!StillCurrent(attempt, current) || cancelled) return;
   host->keyAnswered(serial, handled != 0);
 }
 
@@ -220,7 +191,7 @@ void OnContext(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   IBusInputContext* made = ibus_input_context_new_async_finish(result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (made != nullptr) g_object_unref(made);
     if (error != nullptr) g_error_free(error);
     return;
@@ -246,7 +217,7 @@ void OnCreated(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (reply != nullptr) g_variant_unref(reply);
     if (error != nullptr) g_error_free(error);
     return;
@@ -263,7 +234,7 @@ void OnConnection(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     DropConnection(made);
     if (error != nullptr) g_error_free(error);
     return;
@@ -307,7 +278,7 @@ bool ConnectIbus() {
   // No address: no daemon for this display, and nothing to wait for.
   const char* address = ibus_get_address();
   if (address == nullptr) return false;
-  current = new Attempt;  // NOLINT(cppcoreguidelines-owning-memory): freed by its last Let
+  current = NewAttempt<Attempt>();
   StartConnection(address, current->cancellable, OnConnection, Hold(current));
   return true;
 }
@@ -344,9 +315,9 @@ void ProcessIbusKey(const Key& key, int serial) {
   if (Context() == nullptr) return;
   // IBus counts keycodes from the evdev code, 8 below X's.
   guint32 state = key.state | (key.release ? IBUS_RELEASE_MASK : 0);
-  ibus_input_context_process_key_event_async(
-      Context(), key.keysym, key.keycode - 8, state, G_MAXINT, current->cancellable, OnKeyAnswered,
-      std::make_unique<KeyCall>(KeyCall{Hold(current), serial}).release());
+  ibus_input_context_process_key_event_async(Context(), key.keysym, key.keycode - 8, state,
+                                             G_MAXINT, current->cancellable, OnKeyAnswered,
+                                             KeyCallData(Hold(current), serial));
 }
 
 }  // namespace
