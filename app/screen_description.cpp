@@ -48,7 +48,8 @@ void UpdateScreenDescription() {
                         calcState.leftPlayers};
   char text[16];
   for (int row = 0; row < 4; ++row) {
-    std::snprintf(text, sizeof text, "%d", shown[row]);
+    // Any int fits the buffer: there is no shortening to check for.
+    (void)std::snprintf(text, sizeof text, "%d", shown[row]);
     if (platform::SetAccessibleText(values[row], text) == -1) {
       Describe();  // a fresh window: nothing is described yet
       platform::SetAccessibleText(values[row], text);

@@ -1,4 +1,5 @@
 // The plain-text clipboard, in code page 932 on the program's side.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -112,6 +113,14 @@ bool DispatchClipboardText(int serial, std::string_view utf8, bool last) {
     return false;
   }
   return serial == readSerial;
+}
+
+void DispatchWholeClipboardText(int serial, std::string_view utf8) {
+  constexpr size_t kPiece = 65536;
+  for (size_t at = 0;; at += kPiece) {
+    std::string_view piece = utf8.substr(std::min(at, utf8.size()), kPiece);
+    if (!DispatchClipboardText(serial, piece, at + kPiece >= utf8.size())) return;
+  }
 }
 
 int SetClipboardText(const char* text) {

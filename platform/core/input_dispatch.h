@@ -31,9 +31,9 @@ struct InputEvent {
     kClose,
   };
   Kind kind = kKeyDown;
-  int key = 0;      // scan code (set 1); 0 for a key without one (injected by a tool)
-  int mods = 0;     // kMod* bits
-  int keyChar = 0;  // the key's unshifted character in the layout, 0 for none
+  int key = 0;         // scan code (set 1); 0 for a key without one (injected by a tool)
+  int mods = 0;        // kMod* bits
+  int keyChar = 0;     // the key's unshifted character in the layout, 0 for none
   int virtualKey = 0;  // the window system's virtual-key code (Windows); 0: from the scan code
   // The window system sends the key's characters, control characters too, as messages of their
   // own (Windows' WM_CHAR): none is made from the key.
@@ -58,5 +58,9 @@ void DispatchImeReport(const ImeEvent& event);
 // allowed); last: the text ends here. False when no more is wanted: the read is over, or was
 // dropped, or the program has what it can take.
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last);
+
+// A clipboard text the backend holds whole, handed on by DispatchClipboardText in pieces until
+// no more is wanted.
+void DispatchWholeClipboardText(int serial, std::string_view utf8);
 
 }  // namespace platform

@@ -8,7 +8,8 @@ namespace platform {
 
 void Notice(const std::string& english, const std::string& japanese) {
   std::fprintf(stderr, "tokinura: %s\n", (JapaneseMessages() ? japanese : english).c_str());
-  std::fflush(stderr);
+  // A notice that cannot be written has no one left to tell.
+  (void)std::fflush(stderr);
 }
 
 void NoticeAnotherCopyRuns(const std::string& display) {

@@ -1,17 +1,20 @@
+// The window's side of accessibility on Linux (accessibility.h).
+// Uses: the bus status of accessibility_status.h, and the accessibility module loaded through
+// module_folders.h only when accessibility is switched on.
+// Cannot: show the program's objects where the module is missing: the program runs without.
 #include "platform/linux/accessibility.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/core/accessible_tree.h"
 #include "platform/core/log.h"
 #include "platform/core/session.h"
 #include "platform/linux/accessibility_module.h"
 #include "platform/linux/accessibility_status.h"
+#include "platform/linux/module_folders.h"
 
 namespace platform::accessibility {
 namespace {
@@ -23,36 +26,15 @@ bool started = false;
 std::string caption;
 AccessibilityHost host;
 
-std::string ProgramFolder() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  std::string folder(path, static_cast<size_t>(length));
-  return folder.substr(0, folder.rfind('/'));
-}
-
-// From beside the program, from the module folder of its installation, or (in builds with
-// tests) from the build folder.
+// From the folders of the program's modules (module_folders.h).
 const AccessibilityModule* LoadModule() {
   const std::string file = "tokinura-a11y.so";
-  std::vector<std::string> folders;
-  std::string program = ProgramFolder();
-  if (!program.empty()) {
-    folders.push_back(program);
-    folders.push_back(program + "/" TOKINURA_MODULE_DIR_FROM_PROGRAM);
-  }
-#ifdef TOKINURA_BUILD_MODULE_DIR
-  folders.emplace_back(TOKINURA_BUILD_MODULE_DIR);
-#endif
-  void* handle = nullptr;
-  for (const std::string& folder : folders) {
-    handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle != nullptr) break;
-  }
+  std::string error;
+  void* handle = OpenModule(
+      file, ModuleFolders(), [](const std::string&, void*) { return true; },
+      [&](const std::string&, const std::string& why) { error = why; });
   if (handle == nullptr) {
-    const char* error = dlerror();
-    LogUtf8("accessibility: no module " + file +
-            (error != nullptr ? std::string(": ") + error : ""));
+    LogUtf8("accessibility: no module " + file + (error.empty() ? "" : ": " + error));
     return nullptr;
   }
   auto entry = reinterpret_cast<AccessibilityEntry>(dlsym(handle, kAccessibilityEntry));

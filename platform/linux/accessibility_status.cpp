@@ -1,3 +1,7 @@
+// Whether the desktop has accessibility switched on (accessibility_status.h).
+// Uses: a non-blocking Unix socket to the session bus, EXTERNAL authentication, and the bus's
+// own message format read and written here.
+// Cannot: reach a session bus over TCP; a bus that never answers leaves accessibility off.
 #include "platform/linux/accessibility_status.h"
 
 #include <sys/socket.h>
@@ -96,8 +100,8 @@ void AskIsEnabled() {
 // Reads one message in either byte order, from its own start.
 struct Reader {
   const std::string& bytes;
-  size_t at;
-  bool big;
+  size_t at = 0;
+  bool big = false;
   bool ok = true;
   void Align(size_t to) {
     while (at % to != 0) ++at;
@@ -163,7 +167,7 @@ size_t MessageLength(const std::string& in) {
 
 void TakeMessage(const std::string& message) {
   Reader reader{message, 4, message[0] == 'B'};
-  const int type = message[1];
+  const int type = static_cast<unsigned char>(message[1]);
   reader.U32();
   reader.U32();
   std::uint32_t fieldsEnd = 16 + reader.U32();

@@ -1,6 +1,9 @@
 // The accessibility module: the program's objects on the desktop's accessibility bus, in the
 // bus's own D-Bus interfaces, through GDBus. Everything runs in a main context of its own that
 // the program's pump runs; GDBus's own thread only moves the messages.
+// Uses: GIO's GDBus, the Accessible, Application, Component, Text, Action, Value and Cache
+// interfaces of the accessibility bus.
+// Cannot: serve a desktop whose accessibility bus cannot be reached: the program runs without.
 #include <gio/gio.h>
 
 #include <string>
@@ -674,18 +677,23 @@ void BusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
   Stop();
 }
 
-void BusConnected(GObject*, GAsyncResult* result, gpointer attempt) {
+// The connection made for a step of the attempt, or null: one made for an attempt given up
+// meanwhile is let go, and a failure other than a cancellation is logged after `failure`.
+GDBusConnection* FinishConnection(GAsyncResult* result, gpointer attempt, const char* failure) {
   g_autoptr(GError) error = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
+  GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
   if (!Current(attempt)) {
-    if (bus != nullptr) g_object_unref(bus);
-    return;
+    if (made != nullptr) g_object_unref(made);
+    return nullptr;
   }
-  if (bus == nullptr) {
-    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-      Log(std::string("no accessibility bus: ") + error->message);
-    return;
-  }
+  if (made == nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    Log(std::string(failure) + error->message);
+  return made;
+}
+
+void BusConnected(GObject*, GAsyncResult* result, gpointer attempt) {
+  GDBusConnection* bus = FinishConnection(result, attempt, "no accessibility bus: ");
+  if (bus == nullptr) return;
   bridge.bus = bus;
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   bridge.closedHandler = g_signal_connect(bus, "closed", G_CALLBACK(BusClosed), nullptr);
@@ -722,17 +730,8 @@ void AddressKnown(GObject* source, GAsyncResult* result, gpointer attempt) {
 }
 
 void SessionConnected(GObject*, GAsyncResult* result, gpointer attempt) {
-  g_autoptr(GError) error = nullptr;
-  GDBusConnection* session = g_dbus_connection_new_for_address_finish(result, &error);
-  if (!Current(attempt)) {
-    if (session != nullptr) g_object_unref(session);
-    return;
-  }
-  if (session == nullptr) {
-    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-      Log(std::string("no session bus: ") + error->message);
-    return;
-  }
+  GDBusConnection* session = FinishConnection(result, attempt, "no session bus: ");
+  if (session == nullptr) return;
   bridge.session = session;
   g_dbus_connection_set_exit_on_close(session, FALSE);
   g_dbus_connection_call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",

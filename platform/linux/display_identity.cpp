@@ -1,3 +1,6 @@
+// Which display a window is on, as a name (display_identity.h).
+// Uses: realpath for a Wayland socket's full path, and a hash where that path is too long.
+// Cannot: tell two displays apart that are one socket under two names: they are one display.
 #include "platform/linux/display_identity.h"
 
 #include <limits.h>
@@ -15,7 +18,8 @@ std::string Shortened(const std::string& path) {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ULL;
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  // Sixteen hex digits always fit the buffer: there is no shortening to check for.
+  (void)std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   std::string name = path.substr(path.find_last_of('/') + 1).substr(0, 64);
   return name + "-" + hex;
 }

@@ -1,3 +1,6 @@
+// The display's name, however the environment writes it (display_name.h).
+// Uses: DISPLAY and WAYLAND_DISPLAY from the environment.
+// Cannot: learn the display from anywhere but the environment.
 #include "platform/linux/display_name.h"
 
 #include <cstdlib>

@@ -1,4 +1,6 @@
 // The locale that messages follow, by the usual precedence: LC_ALL, LC_MESSAGES, then LANG.
+// Uses: the environment only.
+// Cannot: tell any language but Japanese from English: every other locale gets English.
 #include "platform/core/message_language.h"
 
 #include <cstdlib>

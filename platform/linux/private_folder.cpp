@@ -1,3 +1,6 @@
+// Folders that only this user can write to (private_folder.h).
+// Uses: open with O_NOFOLLOW and O_DIRECTORY, fstat to check the owner and the mode.
+// Cannot: use a folder that another user owns, or a shared one that others can write to.
 #include "platform/linux/private_folder.h"
 
 #include <fcntl.h>

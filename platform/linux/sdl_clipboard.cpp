@@ -4,7 +4,6 @@
 // Cannot: read only the start of the clipboard's text through SDL: SDL hands over all of it.
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,13 +20,9 @@ namespace {
 // Hands SDL's clipboard text on in pieces until no more is wanted. SDL waits for the owner
 // itself: used only where there is no X display.
 void ReadThroughSdl(int serial) {
-  constexpr size_t kPiece = 65536;
   std::string text;
   if (!GetClipboardUtf8(&text, std::string::npos)) text.clear();
-  for (size_t at = 0;; at += kPiece) {
-    std::string_view piece = std::string_view(text).substr(std::min(at, text.size()), kPiece);
-    if (!DispatchClipboardText(serial, piece, at + kPiece >= text.size())) return;
-  }
+  DispatchWholeClipboardText(serial, text);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// The input context's keys made from SDL's key events (sdl_key_feed.h).
+// Uses: xkbcommon's keymap from the XKB_DEFAULT_* names, and SDL's scancodes and modifiers.
+// Cannot: follow a layout the desktop switches to while the program runs: it is compiled once.
 #include "platform/linux/sdl_key_feed.h"
 
 #include <xkbcommon/xkbcommon.h>

@@ -1,3 +1,7 @@
+// The window drawn through SDL's renderer (sdl_renderer_view.h).
+// Uses: SDL2's renderer and a streaming texture the picture's size, nearest-pixel scaling.
+// Cannot: scale by a fraction: the picture is shown at a whole scale from the window's top
+// left corner.
 #include "platform/linux/sdl_renderer_view.h"
 
 #include <algorithm>

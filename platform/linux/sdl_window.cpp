@@ -25,6 +25,7 @@
 #include "platform/core/session.h"
 #include "platform/linux/accessibility.h"
 #include "platform/linux/display_name.h"
+#include "platform/linux/environment.h"
 #include "platform/linux/sdl_input_context.h"
 #include "platform/linux/sdl_key_map.h"
 #include "platform/linux/sdl_renderer_view.h"
@@ -300,7 +301,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   // The Wayland app id, by which the desktop finds the desktop entry and its icon.
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura", 1);
+  environment::Set("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura");
   // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
   // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);

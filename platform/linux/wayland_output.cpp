@@ -1,3 +1,6 @@
+// The Wayland output's own scale, fractions included (wayland_output.h).
+// Uses: libwayland-client on a connection of its own, wl_output's current mode.
+// Cannot: tell the outputs apart: the first output's scale stands for the window's.
 #include "platform/linux/wayland_output.h"
 
 #include <wayland-client.h>

@@ -1,3 +1,6 @@
+// The clipboard's text read from the X server without waiting (x11_clipboard.h).
+// Uses: Xlib on a connection of its own, the CLIPBOARD selection as UTF8_STRING, INCR.
+// Cannot: read a clipboard owner that offers no UTF-8 text, nor one that never answers.
 #include "platform/linux/x11_clipboard.h"
 
 #include <X11/Xatom.h>

@@ -1,4 +1,6 @@
 // Windows: the language of the user's interface.
+// Uses: GetUserDefaultUILanguage.
+// Cannot: follow a language changed while the program runs.
 #include "platform/core/message_language.h"
 
 #include <windows.h>

@@ -1,3 +1,6 @@
+// The window's client area as Active Accessibility sees it (msaa_accessible.h).
+// Uses: oleacc's IAccessible, WM_GETOBJECT and NotifyWinEvent.
+// Cannot: answer through IDispatch's own methods: clients call IAccessible directly.
 #include "platform/win32/msaa_accessible.h"
 
 #include <oleacc.h>

@@ -52,13 +52,9 @@ bool GetClipboardUtf8(std::string* text, size_t limit) {
 // The system's clipboard holds the text in memory: it is read at once and handed on in pieces
 // until no more is wanted.
 void ReadClipboardUtf8(int serial) {
-  constexpr size_t kPiece = 65536;
   std::string text;
   if (!GetClipboardUtf8(&text, std::string::npos)) text.clear();
-  for (size_t at = 0;; at += kPiece) {
-    std::string_view piece = std::string_view(text).substr(std::min(at, text.size()), kPiece);
-    if (!DispatchClipboardText(serial, piece, at + kPiece >= text.size())) return;
-  }
+  DispatchWholeClipboardText(serial, text);
 }
 
 void CancelClipboardRead() {}

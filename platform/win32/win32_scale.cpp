@@ -1,6 +1,9 @@
 // The window's scale on high-density desktops: the largest whole factor, up to the monitor's
 // own (its DPI over 96), at which the framed window fits the monitor's work area. Every pixel
 // of the picture becomes a square block of that many window pixels.
+// Uses: GetDpiForWindow where user32 has it (else the screen's LOGPIXELSX) and the monitor's
+// work area.
+// Cannot: scale by a fraction: a monitor at 150% shows the picture at one window pixel each.
 #include <windows.h>
 
 #include <string>

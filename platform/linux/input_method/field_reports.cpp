@@ -1,3 +1,6 @@
+// The program's field told what the input method shows (field_reports.h).
+// Uses: the platform's input dispatch and the session's field state.
+// Cannot: show anything of its own: the field draws what it is told.
 #include "platform/linux/input_method/field_reports.h"
 
 #include <vector>

@@ -1,6 +1,9 @@
 // Choosing the framework and keeping its context: which module to ask, the attempt being made,
 // the context in use, and what is done when it goes away or stalls. Keys and reports travel
 // through the key queue; the program's view is kept by field_reports.
+// Uses: the framework modules (module_loader.h), the IBus address check, the key queue and
+// the steady clock for the stall deadline.
+// Cannot: use two frameworks at once: the first that gives a context is the one used.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/linux/input_method/input_context.h"
 #include "platform/linux/input_method/key_queue.h"
 #include "platform/linux/input_method/module_loader.h"
+#include "platform/linux/module_folders.h"
 
 namespace platform::input_context {
 namespace {

@@ -1,3 +1,7 @@
+// Where the IBus daemon of this display listens, and whether it answers (ibus_address.h).
+// Uses: IBUS_ADDRESS, else the daemon's address file (by machine id and display), a Unix
+// socket (path or abstract) and poll.
+// Cannot: reach a daemon over TCP, or tell a stalled daemon from a slow one within the wait.
 #include "platform/linux/input_method/ibus_address.h"
 
 #include <poll.h>

@@ -1,3 +1,6 @@
+// The frameworks' reports turned into the program's terms (ime_translation.h).
+// Uses: the program's code page 932 conversion; plain data only.
+// Cannot: show a character that code page 932 has none for: it is shown as "?".
 #include "platform/linux/input_method/ime_translation.h"
 
 #include <algorithm>
@@ -236,7 +239,7 @@ std::string KeysymToUtf8(unsigned keysym) {
   else if (keysym >= 0xFFB0 && keysym <= 0xFFB9)
     codePoint = '0' + (keysym - 0xFFB0);  // keypad digits
   else if (keysym >= 0xFFAA && keysym <= 0xFFAF && keysym != 0xFFAC)
-    codePoint = static_cast<unsigned char>("*+,-./"[keysym - 0xFFAA]);  // keypad operators and decimal point
+    codePoint = static_cast<unsigned char>("*+,-./"[keysym - 0xFFAA]);  // keypad signs, point
   if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
   std::string utf8;
   AppendUtf8(codePoint, &utf8);

@@ -1,3 +1,6 @@
+// The one ordered queue of keys and reports from the input context (key_queue.h).
+// Uses: the standard library only.
+// Cannot: answer a key for the framework: a key leaves only once it has been answered.
 #include "platform/linux/input_method/key_queue.h"
 
 #include <algorithm>

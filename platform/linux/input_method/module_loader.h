@@ -10,11 +10,9 @@
 
 namespace platform::input_context {
 
-// The folders searched, in order.
-std::vector<std::string> ModuleFolders();
-// module: "ibus" or "fcitx". The first folder whose module loads and matches the program's
-// layout gives it; every folder that does not is logged with why. Null when none does; a module
-// once loaded stays loaded.
+// module: "ibus" or "fcitx"; folders: as ModuleFolders (module_folders.h) gives them. The first
+// folder whose module loads and matches the program's layout gives it; every folder that does not
+// is logged with why. Null when none does; a module once loaded stays loaded.
 const Framework* LoadFrameworkModule(const char* module, const FrameworkHost& host,
                                      const std::vector<std::string>& folders);
 

@@ -1,3 +1,6 @@
+// Which session bus the program and its modules may use (session_bus.h).
+// Uses: DBUS_SESSION_BUS_ADDRESS and the user's runtime folder.
+// Cannot: start a session bus where there is none.
 #include "platform/linux/input_method/session_bus.h"
 
 #include <sys/stat.h>

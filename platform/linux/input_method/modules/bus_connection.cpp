@@ -1,3 +1,6 @@
+// The private D-Bus connection steps that both framework modules share (bus_connection.h).
+// Uses: GIO's GDBus on GLib's default main context.
+// Cannot: run a callback anywhere but in the program's pump.
 #include "platform/linux/input_method/modules/bus_connection.h"
 
 namespace platform::input_context {

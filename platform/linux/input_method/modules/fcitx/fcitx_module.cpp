@@ -2,6 +2,8 @@
 // tokinura-fcitx.so. Every call is asynchronous and never starts a daemon through D-Bus
 // activation; each attempt has a private session bus connection, closed with the attempt
 // (bus_connection.h).
+// Uses: GIO's GDBus and Fcitx5's org.fcitx.Fcitx interfaces.
+// Cannot: switch the input mode by a property: modes are the input method's own actions.
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -36,27 +38,8 @@ struct Attempt {
 
 Attempt* current = nullptr;  // the attempt in use, or none
 
-Attempt* Hold(Attempt* attempt) {
-  ++attempt->holders;
-  return attempt;
-}
-
-void Let(Attempt* attempt) {
-  if (--attempt->holders > 0) return;
-  g_object_unref(attempt->cancellable);
-  delete attempt;
-}
-
 void LetData(gpointer data) {
   Let(static_cast<Attempt*>(data));
-}
-
-// Called by each callback with the attempt its call carried: true when that attempt is still
-// in use. The call's hold is let go either way.
-bool StillCurrent(Attempt* attempt) {
-  bool still = attempt == current;
-  Let(attempt);
-  return still;
 }
 
 Attempt* Of(gpointer data) {
@@ -145,16 +128,9 @@ void OnSignal(GDBusConnection*, const char*, const char*, const char*, const cha
   }
 }
 
-struct KeyCall {
-  Attempt* attempt;
-  int serial;
-};
-
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  KeyCall* call = static_cast<KeyCall*>(data);
-  int serial = call->serial;
-  Attempt* attempt = call->attempt;
-  delete call;
+  int serial = 0;
+  Attempt* attempt = TakeKeyCall<Attempt>(data, &serial);
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   gboolean handled = FALSE;
@@ -165,7 +141,7 @@ void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
   bool cancelled = Cancelled(error);
   // A key sent to an attempt that was closed is answered by no one; an error answers the key
   // as left to the program.
-  if (!StillCurrent(attempt) || cancelled) return;
+  if (!StillCurrent(attempt, current) || cancelled) return;
   host->keyAnswered(serial, handled != 0);
 }
 
@@ -192,7 +168,7 @@ void OnCreated(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* created = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (created != nullptr) g_variant_unref(created);
     if (error != nullptr) g_error_free(error);
     return;
@@ -214,7 +190,7 @@ void OnOwned(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* owned = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (owned != nullptr) g_variant_unref(owned);
     if (error != nullptr) g_error_free(error);
     return;
@@ -242,7 +218,7 @@ void OnConnection(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     DropConnection(made);
     if (error != nullptr) g_error_free(error);
     return;
@@ -288,7 +264,7 @@ bool ConnectFcitx() {
   CloseFcitx();
   std::string address = SessionBusAddress();
   if (address.empty()) return false;
-  current = new Attempt;
+  current = NewAttempt<Attempt>();
   StartConnection(address.c_str(), current->cancellable, OnConnection, Hold(current));
   return true;
 }
@@ -326,7 +302,7 @@ void ProcessFcitxKey(const Key& key, int serial) {
       "ProcessKeyEvent",
       g_variant_new("(uuubu)", key.keysym, key.keycode, key.state, key.release, key.time),
       G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, current->cancellable,
-      OnKeyAnswered, new KeyCall{Hold(current), serial});
+      OnKeyAnswered, KeyCallData(Hold(current), serial));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The input context with an IBus daemon, through libibus: the module tokinura-ibus.so. Each
 // attempt connects asynchronously (a stopped daemon never answers its authentication) on a
 // private connection of its own, closed with the attempt (bus_connection.h).
+// Uses: libibus's input context proxy over GDBus.
+// Cannot: restore an engine: the engine is the daemon's, and a fresh context keeps it.
 #include <ibus.h>
 
 #include <string>
@@ -45,25 +47,6 @@ struct Attempt {
 };
 
 Attempt* current = nullptr;  // the attempt in use, or none
-
-Attempt* Hold(Attempt* attempt) {
-  ++attempt->holders;
-  return attempt;
-}
-
-void Let(Attempt* attempt) {
-  if (--attempt->holders > 0) return;
-  g_object_unref(attempt->cancellable);
-  delete attempt;
-}
-
-// Called by each callback with the attempt its call carried: true when that attempt is still
-// in use. The call's hold is let go either way.
-bool StillCurrent(Attempt* attempt) {
-  bool still = attempt == current;
-  Let(attempt);
-  return still;
-}
 
 // A signal of the context: its handlers are disconnected when the attempt closes, and carry it.
 Attempt* Of(gpointer data) {
@@ -186,22 +169,15 @@ void OnClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
   if (Of(data) == current) host->disconnected();
 }
 
-struct KeyCall {
-  Attempt* attempt;
-  int serial;
-};
-
 void OnKeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  KeyCall* call = static_cast<KeyCall*>(data);
-  int serial = call->serial;
-  Attempt* attempt = call->attempt;
-  delete call;
+  int serial = 0;
+  Attempt* attempt = TakeKeyCall<Attempt>(data, &serial);
   GError* error = nullptr;
   gboolean handled =
       ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result, &error);
   bool cancelled = Cancelled(error);
   // A key sent to an attempt that was closed is answered by no one.
-  if (!StillCurrent(attempt) || cancelled) return;
+  if (!StillCurrent(attempt, current) || cancelled) return;
   host->keyAnswered(serial, handled != 0);
 }
 
@@ -215,7 +191,7 @@ void OnContext(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   IBusInputContext* made = ibus_input_context_new_async_finish(result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (made != nullptr) g_object_unref(made);
     if (error != nullptr) g_error_free(error);
     return;
@@ -241,7 +217,7 @@ void OnCreated(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     if (reply != nullptr) g_variant_unref(reply);
     if (error != nullptr) g_error_free(error);
     return;
@@ -258,7 +234,7 @@ void OnConnection(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GDBusConnection* made = g_dbus_connection_new_for_address_finish(result, &error);
   Attempt* attempt = Of(data);
-  if (!StillCurrent(attempt)) {
+  if (!StillCurrent(attempt, current)) {
     DropConnection(made);
     if (error != nullptr) g_error_free(error);
     return;
@@ -302,7 +278,7 @@ bool ConnectIbus() {
   // No address: no daemon for this display, and nothing to wait for.
   const char* address = ibus_get_address();
   if (address == nullptr) return false;
-  current = new Attempt;
+  current = NewAttempt<Attempt>();
   StartConnection(address, current->cancellable, OnConnection, Hold(current));
   return true;
 }
@@ -341,7 +317,7 @@ void ProcessIbusKey(const Key& key, int serial) {
   guint32 state = key.state | (key.release ? IBUS_RELEASE_MASK : 0);
   ibus_input_context_process_key_event_async(Context(), key.keysym, key.keycode - 8, state,
                                              G_MAXINT, current->cancellable, OnKeyAnswered,
-                                             new KeyCall{Hold(current), serial});
+                                             KeyCallData(Hold(current), serial));
 }
 
 }  // namespace
