@@ -57,24 +57,23 @@ int Init() {
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
   accessible::ResetTree();
-  // The backend may write the environment while it opens the window (to start the input
-  // method its way), and setenv races with any thread that reads it: the font loader starts
-  // only once the window is open.
-  if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
-    backend::Release();
+  // The face is loaded whole before the window opens: the backend may write the environment
+  // while it opens the window (to start the input method its way), and setenv races with any
+  // thread that reads it; and the window shows only once the program can draw and take clicks.
+  if (StartLoadingDefaultFontFace() != 0) {
     StopLog();
     return -1;
   }
-  if (StartLoadingDefaultFontFace() != 0) {
-    backend::Close();
+  FinishLoadingDefaultFontFace();
+  if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
     backend::Release();
+    UnloadDefaultFont();
     StopLog();
     return -1;
   }
   session.open = true;
   session.initialised = true;
   ResetCanvas(settings.width, settings.height);
-  FinishLoadingDefaultFontFace();
   SetImeAvailable(0);
   if (session.hooks.initialise) session.hooks.initialise();
   LogUtf8("window ready");

@@ -6,6 +6,19 @@ source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2
 XVFB_SCREEN=1600x1200x24 start_session
 
+# Screenshots the window into $1 until it shows the reference $2, for up to 5 s, and prints the
+# pixels that differ in the last one: a loaded machine draws the next frame later.
+settled_difference() {
+  local found
+  for _ in $(seq 25); do
+    screenshot "$wid" "$1"
+    found=$(differing_pixels "$1" "$2")
+    [ "$found" = 0 ] && break
+    sleep 0.2
+  done
+  echo "$found"
+}
+
 # Press and release sent at once, as touchpads and remote desktops do: every click counts once.
 "$program" &
 pid=$!
@@ -16,10 +29,8 @@ for _ in 1 2 3 4 5; do
   sleep 0.05
 done
 xdotool mousemove --window "$wid" 600 450
-sleep 0.2
-screenshot "$wid" taps.png
 "$render_reference" taps.ppm 0 0 5
-[ "$(differing_pixels taps.png taps.ppm)" = 0 ] || fail "five instant clicks did not count five"
+[ "$(settled_difference taps.png taps.ppm)" = 0 ] || fail "five instant clicks did not count five"
 "$program" 2>/dev/null && fail "a second copy started"
 kill $pid
 wait_exit $pid
@@ -36,12 +47,10 @@ grep -q 'Height: 960' <<<"$geometry" || fail "scaled height: $geometry"
 xdotool mousemove --window "$wid" 460 700
 xdotool click 1
 xdotool mousemove --window "$wid" 1200 900
-sleep 0.2
-screenshot "$wid" scaled.png
 "$render_reference" one_left.ppm 0 0 1
 convert one_left.ppm -scale 200% scaled_reference.png
-[ "$(differing_pixels scaled.png scaled_reference.png)" = 0 ] ||
-  fail "the scaled window differs from the enlarged frame: $(differing_pixels scaled.png scaled_reference.png) pixels"
+found=$(settled_difference scaled.png scaled_reference.png)
+[ "$found" = 0 ] || fail "the scaled window differs from the enlarged frame: $found pixels"
 kill $pid
 wait_exit $pid
 xrdb -remove

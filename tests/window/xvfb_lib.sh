@@ -134,15 +134,19 @@ frame_of() {
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4 differing=${5:-0}
   xdotool mousemove --window "$wid" 600 450
-  sleep 0.3
-  screenshot "$wid" "$name.png"
   local reference=$REFERENCES/$name.png
   if [ ! -f "$reference" ]; then
     reference=$name.ppm
     "$render_reference" "$reference" "$total" "$teams" "$left"
   fi
+  # A loaded machine draws the next frame later: up to 5 s for the screen to settle.
   local found
-  found=$(differing_pixels "$name.png" "$reference")
+  for _ in $(seq 17); do
+    sleep 0.3
+    screenshot "$wid" "$name.png"
+    found=$(differing_pixels "$name.png" "$reference")
+    [ "$found" = "$differing" ] && break
+  done
   [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
 }
 
