@@ -32,10 +32,12 @@ done
 [ "$(ibus engine 2>/dev/null)" = anthy ] ||
   skip_or_fail "the anthy engine did not answer within $ENGINE_DEADLINE_S s: $(cat ibus.log)"
 
-"$program" &
-pid=$!
-read -r shell _ x y _ _ _ <<<"$(wait_window $pid)"
-[ "$shell" = xdg_shell ] || fail "the window is a $shell window, not a native one"
+start_program() {
+  "$program" &
+  pid=$!
+  read -r shell _ x y _ _ _ <<<"$(wait_window $pid)"
+  [ "$shell" = xdg_shell ] || fail "the window is a $shell window, not a native one"
+}
 shot() {
   input move 1 1
   sleep 0.4
@@ -55,20 +57,38 @@ shot_until() {
 }
 digit_composed() { [ "$(count_color digit.png 300 200 32 32 '#FFFF00')" -gt 300 ]; }
 
-input key 2
-wait_log "input method: own input context with IBus" 10 || fail "no own IBus input context"
-# Hiragana (Ctrl+J), once the context has the focus: until then the key goes to the field.
-for _ in $(seq 30); do
-  input key ctrl+j
-  sleep 0.3
-  shot mode.png
-  [ "$(count_color mode.png 448 446 192 32 '#FFFF14')" -gt 100 ] && break
+# A digit composed through the input method, then cancelled. The virtual keyboard's Ctrl+J is
+# at times not seen as such by the engine in a whole session (the digits then stay in Anthy's
+# direct mode); a fresh program and session of the engine is tried then, at most three times.
+composed=0
+for attempt in 1 2 3; do
+  start_program
+  input key 2
+  wait_log "input method: own input context with IBus" 10 || fail "no own IBus input context"
+  # Anthy starts in hiragana; where the digit goes into the field as it is instead (the context
+  # had no focus yet, or the engine is in its direct mode), Backspace takes it out and Ctrl+J
+  # asks for hiragana before the next try.
+  composed=0
+  for _ in $(seq 8); do
+    input type 1
+    for _ in $(seq 8); do
+      shot digit.png
+      digit_composed && { composed=1; break; }
+      sleep 0.25
+    done
+    [ $composed = 1 ] && break
+    input key BackSpace key ctrl+j
+    sleep 0.5
+  done
+  [ $composed = 1 ] && break
+  echo "no composition in attempt $attempt: the program and the engine start again" >&2
+  kill $pid
+  wait_exit $pid
+  rm -f Log.txt
+  ibus engine xkb:us::eng >/dev/null 2>&1 || true
+  ibus engine anthy >/dev/null 2>&1 || true
 done
-# The virtual keyboard's Ctrl from the last Ctrl+J must be released before a digit follows.
-sleep 0.5
-# A digit composed through the input method, then cancelled.
-input type 1
-shot_until digit.png digit_composed || fail "the digit 1 did not compose through the input method"
+[ $composed = 1 ] || fail "the digit 1 did not compose through the input method"
 name=$(count_color digit.png 448 446 192 32 '#FFFF14')
 [ "$name" -gt 100 ] || fail "no mode name in the bottom-right corner ($name pixels)"
 input key Escape
