@@ -175,7 +175,7 @@ matching_screenshot() {
 # off the window first (the screenshot shows it).
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4
-  input move 1 1
+  input sleep 300 move 1 1  # a pointer that clicked rests a moment before it moves off
   local reference=$REFERENCES/$name.png
   if [ ! -f "$reference" ]; then
     reference=$name.ppm

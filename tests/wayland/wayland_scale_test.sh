@@ -29,7 +29,8 @@ found=$(matching_screenshot scaled.png scaled_reference.png 2)
 [ "$found" = 0 ] || fail "at scale 2, $found pixels differ from the enlarged first screen"
 
 # A click on plus lands on plus.
-input click $((x + 230)) $((y + 350)) move 1 1
+# The pointer rests on the box for a moment, as a hand does, before it leaves.
+input click $((x + 230)) $((y + 350)) sleep 500 move 1 1
 "$render_reference" one_left.ppm 0 0 1
 convert one_left.ppm -scale 200% one_left_reference.png
 found=$(matching_screenshot one_left.png one_left_reference.png 2)

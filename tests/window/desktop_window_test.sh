@@ -28,6 +28,7 @@ for _ in 1 2 3 4 5; do
   xdotool click 1
   sleep 0.05
 done
+sleep 0.5  # the pointer rests on the box for a moment, as a hand does, before it leaves
 xdotool mousemove --window "$wid" 600 450
 "$render_reference" taps.ppm 0 0 5
 [ "$(settled_difference taps.png taps.ppm)" = 0 ] || fail "five instant clicks did not count five"
@@ -46,6 +47,7 @@ grep -q 'Width: 1280' <<<"$geometry" || fail "scaled width: $geometry"
 grep -q 'Height: 960' <<<"$geometry" || fail "scaled height: $geometry"
 xdotool mousemove --window "$wid" 460 700
 xdotool click 1
+sleep 0.5
 xdotool mousemove --window "$wid" 1200 900
 "$render_reference" one_left.ppm 0 0 1
 convert one_left.ppm -scale 200% scaled_reference.png

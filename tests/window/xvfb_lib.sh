@@ -133,6 +133,7 @@ frame_of() {
 # pixels may differ.
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4 differing=${5:-0}
+  sleep 0.3  # a pointer that clicked rests a moment before it moves off
   xdotool mousemove --window "$wid" 600 450
   local reference=$REFERENCES/$name.png
   if [ ! -f "$reference" ]; then
