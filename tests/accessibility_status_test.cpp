@@ -1,5 +1,5 @@
 // The socket that the accessibility status is asked over, from the session bus's address.
-#include "platform/linux/accessibility_status.h"
+#include "platform/linux/accessibility/accessibility_status.h"
 
 #include <gtest/gtest.h>
 

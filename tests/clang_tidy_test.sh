@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every source of the program that the Linux build compiles (its compile_commands.json: the
 # calculator, the number entry, the platform and its modules) passes clang-tidy with the checks
-# of .clang-tidy at the root, headers included. Two at a time, as the machine has two cores.
+# of .clang-tidy at the root, headers included. One a core, on every core the machine has.
 # Usage: clang_tidy_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -16,7 +16,7 @@ mapfile -t files < <(grep -o '"file": *"[^"]*"' "$build/compile_commands.json" |
 [ ${#files[@]} -gt 0 ] || { echo "FAIL: no sources of the program in compile_commands.json"; exit 1; }
 echo "clang-tidy over ${#files[@]} sources"
 if ! printf '%s\0' "${files[@]}" |
-  xargs -0 -P2 -n4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null; then
+  xargs -0 -P"$(nproc)" -n1 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null; then
   echo "FAIL: clang-tidy found the faults above (a finding that is no fault: NOLINT(check) with the reason)"
   exit 1
 fi

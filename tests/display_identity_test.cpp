@@ -1,5 +1,5 @@
 // The name of the Wayland display a window is on, which keeps one copy of the program a display.
-#include "platform/linux/display_identity.h"
+#include "platform/linux/single_copy/display_identity.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 // The keys that the input context gets from SDL's key events where there are no X key events:
 // X keycodes (evdev + 8), the keysym the layout gives with the event's own modifiers, and the
 // X modifier state.
-#include "platform/linux/sdl_key_feed.h"
+#include "platform/linux/keys/sdl_key_feed.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // The per-user lock that keeps a second copy from starting: where it lives, and that nobody
 // else can take its place first.
-#include "platform/linux/single_instance.h"
+#include "platform/linux/single_copy/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/display_name.h"
+#include "platform/linux/single_copy/display_name.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Wayland output's scale from its own pixels and its layout size.
-#include "platform/linux/wayland_output.h"
+#include "platform/linux/window/wayland_output.h"
 
 #include <gtest/gtest.h>
 

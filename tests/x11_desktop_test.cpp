@@ -3,7 +3,7 @@
 // clang-format off
 // Google Test goes first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
-#include "platform/linux/x11_desktop.h"
+#include "platform/linux/window/x11_desktop.h"
 // clang-format on
 
 #include <climits>

@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,6 +32,10 @@ ic::FrameworkHost MakeHost() {
   ic::FrameworkHost host{};
   host.version = ic::kFrameworkInterfaceVersion;
   host.size = sizeof host;
+  host.sessionBusAddress = [] {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address != nullptr ? address : "";
+  };
   host.connected = [](bool ready) { heard.connected.push_back(ready); };
   host.disconnected = [] { ++heard.disconnected; };
   host.keyAnswered = [](int serial, bool handled) { heard.keys.emplace_back(serial, handled); };

@@ -15,7 +15,7 @@
 
 #include "platform/core/input_dispatch.h"
 #include "platform/linux/input_method/input_context.h"
-#include "platform/linux/input_method/module_loader.h"
+#include "platform/linux/modules/module_loader.h"
 #include "tests/headless_fixture.h"
 #include "tests/input_method/fake_framework.h"
 

@@ -16,18 +16,21 @@
 
 #include "platform/linux/input_method/ime_translation.h"
 #include "platform/linux/input_method/input_context.h"
+#include "platform/linux/modules/module_loader.h"
 
 namespace platform::input_context {
 
 // Raised whenever either table below changes: a module built against another layout is refused
 // by the loader (and refuses the host) instead of calling through the wrong slots.
-constexpr int kFrameworkInterfaceVersion = 2;
+constexpr int kFrameworkInterfaceVersion = 3;
 
 // The program's side, called by the module from its pump only, and only for the context that is
 // being made or is ready: nothing of a closed attempt reports.
 struct FrameworkHost {
   int version;       // kFrameworkInterfaceVersion
   std::size_t size;  // sizeof(FrameworkHost)
+  // The session bus the module may use (session_bus.h), "" for none: one rule for every module.
+  const char* (*sessionBusAddress)();
   // The answer to connect: a fresh input context is ready, or none can be made now.
   void (*connected)(bool ready);
   void (*disconnected)();  // the framework went away
@@ -77,11 +80,19 @@ struct Framework {
 using FrameworkEntry = const Framework* (*)(const FrameworkHost* host);
 constexpr const char* kFrameworkEntry = "tokinura_input_method_framework";
 
-// True when a table of the other side was built against this layout.
+// True when a table of the other side was built against this layout; the loader
+// (module_loader.h) checks the module's, the module checks the host's.
 template <typename Table>
 bool SameLayout(const Table* table) {
-  return table != nullptr && table->version == kFrameworkInterfaceVersion &&
-         table->size == sizeof(Table);
+  return platform::SameLayout(table, kFrameworkInterfaceVersion);
+}
+
+// module: "ibus" or "fcitx"; folders: as ModuleFolders (module_folders.h) gives them. Null when
+// no folder has a module of this layout; a module once loaded stays loaded.
+inline const Framework* LoadFrameworkModule(const char* module, const FrameworkHost& host,
+                                            const std::vector<std::string>& folders) {
+  return LoadModule<Framework>("input method", module, kFrameworkEntry, host,
+                               kFrameworkInterfaceVersion, folders);
 }
 
 }  // namespace platform::input_context

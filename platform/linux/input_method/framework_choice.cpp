@@ -14,8 +14,8 @@
 #include "platform/linux/input_method/ibus_address.h"
 #include "platform/linux/input_method/input_context.h"
 #include "platform/linux/input_method/key_queue.h"
-#include "platform/linux/input_method/module_loader.h"
-#include "platform/linux/module_folders.h"
+#include "platform/linux/modules/module_folders.h"
+#include "platform/linux/modules/session_bus.h"
 
 namespace platform::input_context {
 namespace {
@@ -69,6 +69,7 @@ void Report(std::function<void()> report) {
 const FrameworkHost kHost{
     .version = kFrameworkInterfaceVersion,
     .size = sizeof(FrameworkHost),
+    .sessionBusAddress = SessionBusAddressForModules,
     .connected =
         [](bool ready) {
           lastAnswer = Clock::now();

@@ -37,15 +37,21 @@ std::string AddressFile() {
   std::string file = Environment("IBUS_ADDRESS_FILE");
   if (!file.empty()) return file;
   // A Wayland display's name stands whole for the display; an X display is [host]:number[.screen].
-  std::string host = "unix", number = Environment("WAYLAND_DISPLAY");
-  std::string display = Environment("DISPLAY");
+  // The pieces are cut from views: assigning a literal to a string here makes GCC 12 warn of
+  // overlapping copies (-Wrestrict) that cannot happen.
+  std::string host = "unix";
+  std::string number = Environment("WAYLAND_DISPLAY");
+  const std::string display = Environment("DISPLAY");
   if (number.empty() && !display.empty()) {
-    size_t colon = display.find(':');
-    if (colon != 0) host = display.substr(0, colon);
-    number = colon == std::string::npos ? "0" : display.substr(colon + 1);
-    number = number.substr(0, number.find('.'));
+    std::string_view rest = display;
+    size_t colon = rest.find(':');
+    if (colon != 0) host.assign(rest.substr(0, colon));
+    if (colon != std::string_view::npos) {
+      rest.remove_prefix(colon + 1);
+      number.assign(rest.substr(0, rest.find('.')));
+    }
   }
-  if (number.empty()) number = "0";
+  if (number.empty()) number.push_back('0');
   std::string config = Environment("XDG_CONFIG_HOME");
   if (config.empty()) config = Environment("HOME") + "/.config";
   return config + "/ibus/bus/" + MachineId() + "-" + host + "-" + number;

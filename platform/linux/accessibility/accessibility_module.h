@@ -1,0 +1,53 @@
+// What the accessibility module (tokinura-a11y.so) gives the program, and what it reads of the
+// program. The module links the desktop's D-Bus library and is loaded only where the desktop
+// has accessibility switched on, so that those libraries are mapped nowhere else.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/core/accessible_tree.h"
+#include "platform/linux/modules/module_loader.h"
+
+namespace platform::accessibility {
+
+// Raised whenever either table below changes: a module built against another layout is refused
+// by the loader (and refuses the host) instead of calling through the wrong slots.
+constexpr int kAccessibilityInterfaceVersion = 2;
+
+// The program's side, called by the module from its pump only.
+struct AccessibilityHost {
+  int version;       // kAccessibilityInterfaceVersion
+  std::size_t size;  // sizeof(AccessibilityHost)
+  // The session bus the module may use (session_bus.h), "" for none: one rule for every module.
+  const char* (*sessionBusAddress)();
+  int (*objectCount)();
+  const accessible::Object* (*objectAt)(int index);
+  int (*entryIndex)();
+  int (*requestAction)(int index);
+  // The window's place on the screen, and the window pixels a pixel of the picture.
+  void (*windowPlace)(int* x, int* y, int* scale);
+  bool (*windowActive)();  // the window has the desktop's focus
+  const char* caption;     // UTF-8
+  void (*log)(const char* utf8);
+};
+
+// The module's side. Nothing blocks: the bus is reached and answered at later pumps.
+struct AccessibilityModule {
+  int version;       // kAccessibilityInterfaceVersion
+  std::size_t size;  // sizeof(AccessibilityModule)
+  void (*start)();  // begins reaching the accessibility bus and showing the tree on it
+  void (*stop)();   // leaves the bus: nothing of the attempt before reports again
+  void (*changed)(int index, accessible::Change change);  // as the tree changes
+  void (*pump)();                                         // runs the traffic that has arrived
+};
+
+using AccessibilityEntry = const AccessibilityModule* (*)(const AccessibilityHost* host);
+constexpr const char* kAccessibilityEntry = "tokinura_accessibility";
+
+// True when a table of the other side was built against this layout.
+template <typename Table>
+bool SameLayout(const Table* table) {
+  return platform::SameLayout(table, kAccessibilityInterfaceVersion);
+}
+
+}  // namespace platform::accessibility

@@ -1,0 +1,75 @@
+// What the accessibility module's files share: its state on the accessibility bus, the
+// program's objects as the bus names and sees them, and the handlers that answer the bus.
+// Uses: GIO's GDBus, the host the program hands the module.
+// Cannot: be included outside the accessibility module: the state is the module's own.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/linux/accessibility/accessibility_module.h"
+
+namespace platform::accessibility::atspi {
+
+inline constexpr char kPrefix[] = "/org/a11y/atspi/accessible";
+inline constexpr char kRootPath[] = "/org/a11y/atspi/accessible/root";
+inline constexpr char kNullPath[] = "/org/a11y/atspi/null";
+
+// The objects: the application, its frame, the program's objects by index.
+inline constexpr int kRoot = -2;
+inline constexpr int kFrame = -1;
+inline constexpr int kNone = -3;
+
+struct Bridge {
+  GMainContext* context = nullptr;
+  GDBusNodeInfo* info = nullptr;
+  GCancellable* cancellable = nullptr;  // of the attempt under way
+  GDBusConnection* session = nullptr;
+  GDBusConnection* bus = nullptr;
+  guint subtree = 0;
+  guint cache = 0;
+  guint closedHandler = 0;
+  bool embedded = false;
+  int announcedActive = -1;  // the window's activation as last announced: 1, 0, or -1 none yet
+  std::string desktopName;   // the registry's desktop, our root's parent, once embedded
+  std::string desktopPath = kNullPath;
+  int applicationId = 0;
+  guint attempt = 0;               // each start is an attempt; replies to an older one are dropped
+  int entrySerial = 0;             // names each entry opened, so that an old one is stale
+  std::vector<std::string> shown;  // each object's text as last announced
+};
+
+// The module's state, all of it kept in atspi_module.cpp.
+extern const AccessibilityHost* host;
+extern Bridge bridge;
+
+// The objects (atspi_objects.cpp).
+int NodeOf(const char* node);
+std::string PathOf(int node);
+gpointer DataOfNode(int node);  // a node travels with a call as its user data
+int NodeFromData(gpointer data);
+const char* UniqueName();
+GVariant* Reference(int node);
+int ParentOf(int node);
+int ChildCount(int node);
+int ChildAt(int node, int index);
+const accessible::Object* ObjectOf(int node);
+std::string NameOf(int node);
+guint32 RoleOf(int node);
+const char* RoleName(guint32 role);
+GVariant* States(int node);
+GVariant* InterfacesOf(int node);
+void Extents(int node, guint32 coordinates, int* x, int* y, int* width, int* height);
+std::string TextOf(int node);
+int Characters(const std::string& text);
+std::string Slice(const std::string& text, int start, int end);
+GVariant* TextAround(const std::string& text, int offset, guint32 unit, int shift);
+
+// The answers to the bus's calls (atspi_interfaces.cpp).
+GDBusNodeInfo* NewInterfaceInfo();  // every interface offered, for the bridge to keep
+extern const GDBusInterfaceVTable kVTable;
+extern const GDBusSubtreeVTable kSubtree;
+
+}  // namespace platform::accessibility::atspi
