@@ -4,6 +4,9 @@ using platform::input_context::Framework;
 using platform::input_context::FrameworkHost;
 using platform::input_context::Key;
 
+#ifndef FAKE_FRAMEWORK_NAME
+#define FAKE_FRAMEWORK_NAME "Fake"
+#endif
 #ifndef FAKE_INTERFACE_VERSION
 #define FAKE_INTERFACE_VERSION platform::input_context::kFrameworkInterfaceVersion
 #endif
@@ -72,7 +75,7 @@ extern "C" __attribute__((visibility("default"))) const Framework* FAKE_ENTRY(
   static const Framework kFake{
       .version = FAKE_INTERFACE_VERSION,
       .size = sizeof(Framework),
-      .name = "Fake",
+      .name = FAKE_FRAMEWORK_NAME,
       .connect = Connect,
       .close = Close,
       .setFocus = SetFocus,

@@ -40,11 +40,17 @@ class InputMethodClientTest : public HeadlessTest {
     // The desktop names Fcitx; no IBus daemon is listed for this display.
     setenv("XMODIFIERS", "@im=fcitx", 1);
     unsetenv("IBUS_ADDRESS");
+    setenv("IBUS_ADDRESS_FILE", "/nonexistent/tokinura-ibus-address", 1);
     unsetenv("DISPLAY");
     received.clear();
     platform::SetWindowHooks({
         .keyDown = [](int key, int) { received.push_back("down " + std::to_string(key)); },
         .character = [](int code, int) { received.push_back("char " + std::to_string(code)); },
+        .ime =
+            [](const platform::ImeEvent& event) {
+              if (event.kind == platform::ImeEvent::kEndComposition)
+                received.push_back("composition ends");
+            },
     });
     StartPlatform();
     ASSERT_TRUE(ic::Connect());
@@ -75,7 +81,10 @@ class InputMethodClientTest : public HeadlessTest {
   // A key as the window sends it: to the context, with SDL's event for it held.
   int Send(unsigned keysym, unsigned keycode, int scanCode, const std::string& text) {
     ic::SendKey({.keysym = keysym, .keycode = keycode}, text);
-    platform::InputEvent event{.kind = platform::InputEvent::kKeyDown, .key = scanCode};
+    // A letter's virtual-key code as Windows names it, so that the program can tell the keys.
+    int virtualKey = keysym >= 'a' && keysym <= 'z' ? static_cast<int>(keysym) - 'a' + 'A' : 0;
+    platform::InputEvent event{
+        .kind = platform::InputEvent::kKeyDown, .key = scanCode, .virtualKey = virtualKey};
     EXPECT_TRUE(ic::HoldForLastKey(event));
     return fake->keySerials.empty() ? 0 : fake->keySerials.back();
   }
@@ -169,6 +178,167 @@ TEST_F(InputMethodClientTest, AKeyAnsweredAfterItsContextWasAbandonedTypesOnce) 
   });
   ic::Pump();
   EXPECT_EQ(std::count(received.begin(), received.end(), "char 97"), 1);
+}
+
+// A report goes out after every key answered before it came and before the first key still
+// waiting, the key it came of; so also when that key is then left to the program, by the
+// framework or by its stall.
+struct ReportOrderCase {
+  const char* name;
+  bool stalls;                     // else the framework answers the key: left to the program
+  std::vector<std::string> after;  // what reaches the program once the waiting key is left
+};
+
+void PrintTo(const ReportOrderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReportOrderTest : public InputMethodClientTest,
+                        public ::testing::WithParamInterface<ReportOrderCase> {};
+
+TEST_P(ReportOrderTest, AReportGoesBetweenTheKeysAnsweredBeforeItAndTheKeyStillWaiting) {
+  MakeReady();
+  received.clear();
+  int z = Send('z', 52, platform::key::kZ, "z");
+  int a = Send('a', 38, platform::key::kA, "a");
+  fake->script.push_back([z](const ic::FrameworkHost& host) {
+    host.keyAnswered(z, false);
+    host.fcitxPreedit({{"か", platform::ime::kFcitxUnderline}}, 3);
+    host.commit("x");
+  });
+  ic::Pump();
+  std::vector<std::string> expected = {"down 90", "char 122", "char 120"};
+  EXPECT_EQ(received, expected)
+      << "the commit goes after z, answered, and before a, which still waits";
+  if (GetParam().stalls) {
+    // The framework says nothing more: the context is abandoned once the deadline has passed.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ic::Ready() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ic::Pump();
+    }
+    ASSERT_FALSE(ic::Ready()) << "the stalled context was kept";
+  } else {
+    fake->script.push_back([a](const ic::FrameworkHost& host) { host.keyAnswered(a, false); });
+    ic::Pump();
+  }
+  expected.insert(expected.end(), GetParam().after.begin(), GetParam().after.end());
+  EXPECT_EQ(received, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftKeys, ReportOrderTest,
+    ::testing::Values(ReportOrderCase{"answered", false, {"down 65", "char 97"}},
+                      // The context's end closes the composition before the key types.
+                      ReportOrderCase{"stalled", true, {"composition ends", "down 65", "char 97"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A release goes to the window even where the framework took it: else the key stays held.
+TEST_F(InputMethodClientTest, AReleaseTheFrameworkTookStillLetsTheKeyGo) {
+  MakeReady();
+  received.clear();
+  int press = Send('a', 38, platform::key::kA, "a");
+  fake->script.push_back(
+      [press](const ic::FrameworkHost& host) { host.keyAnswered(press, false); });
+  ic::Pump();
+  ASSERT_EQ(platform::KeyState(platform::key::kA), 1);
+  ic::SendKey({.keysym = 'a', .keycode = 38, .release = true}, "a");
+  ASSERT_TRUE(ic::HoldForLastKey({.kind = platform::InputEvent::kKeyUp, .key = platform::key::kA}));
+  int release = fake->keySerials.back();
+  fake->script.push_back(
+      [release](const ic::FrameworkHost& host) { host.keyAnswered(release, true); });
+  ic::Pump();
+  EXPECT_EQ(platform::KeyState(platform::key::kA), 0) << "the key is left held";
+  EXPECT_EQ(received, (std::vector<std::string>{"down 65", "char 97"}))
+      << "a release typed something";
+}
+
+// Which framework is asked, from what the desktop names: Fcitx5 only where an input method
+// variable names it, and then first; IBus wherever its daemon is listed for the display, after
+// a Fcitx5 that gives no context. Both are the scripted module (tokinura-fcitx.so and
+// tokinura-ibus.so beside this test).
+class FrameworkChoiceTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    unsetenv("DISPLAY");
+    setenv("IBUS_ADDRESS_FILE", "/nonexistent/tokinura-ibus-address", 1);
+    StartPlatform();
+    fcitx = Find("tokinura-fcitx.so");
+    ibus = Find("tokinura-ibus.so");
+  }
+  void TearDown() override {
+    ic::Close();
+    for (const char* variable : kVariables) unsetenv(variable);
+    unsetenv("IBUS_ADDRESS");
+    HeadlessTest::TearDown();
+  }
+  static FakeFramework* Find(const char* file) {
+    // The same file as the loader opens: the same module.
+    void* module = dlopen((ProgramFolder() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(module, nullptr) << dlerror();
+    auto find = reinterpret_cast<FakeFramework* (*)()>(dlsym(module, "fake_framework"));
+    EXPECT_NE(find, nullptr);
+    return find != nullptr ? find() : nullptr;
+  }
+  static constexpr const char* kVariables[] = {"XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE"};
+  FakeFramework* fcitx = nullptr;
+  FakeFramework* ibus = nullptr;
+};
+
+TEST_F(FrameworkChoiceTest, FcitxOnlyWhereTheDesktopNamesItIBusWhereverItsDaemonIsListed) {
+  ASSERT_NE(fcitx, nullptr);
+  ASSERT_NE(ibus, nullptr);
+  struct Case {
+    const char* variables[3];  // XMODIFIERS, GTK_IM_MODULE, QT_IM_MODULE; null: unset
+    bool ibusListed;
+    bool fcitxFindsContext;
+    const char* asked;  // the frameworks asked for a context, in order
+    const char* kept;   // the one whose attempt goes on, "" for none
+  };
+  const Case cases[] = {
+      {{"@im=fcitx", nullptr, nullptr}, true, true, "fcitx", "Fake"},
+      {{nullptr, "fcitx", nullptr}, true, true, "fcitx", "Fake"},
+      {{nullptr, nullptr, "fcitx5"}, true, true, "fcitx", "Fake"},
+      {{"@im=ibus", "ibus", "ibus"}, true, true, "ibus", "FakeIBus"},
+      {{nullptr, nullptr, nullptr}, true, true, "ibus", "FakeIBus"},
+      {{"@im=none", "xim", "xim"}, true, true, "ibus", "FakeIBus"},
+      {{"@im=fcitx", nullptr, nullptr}, true, false, "fcitx ibus", "FakeIBus"},
+      {{"@im=fcitx", nullptr, nullptr}, false, false, "fcitx", ""},
+      {{"@im=ibus", "ibus", nullptr}, false, true, "", ""},
+      {{nullptr, nullptr, nullptr}, false, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (int i = 0; i < 3; ++i) {
+      trace +=
+          std::string(kVariables[i]) + "=" + (c.variables[i] ? c.variables[i] : "(unset)") + " ";
+      if (c.variables[i] != nullptr)
+        setenv(kVariables[i], c.variables[i], 1);
+      else
+        unsetenv(kVariables[i]);
+    }
+    if (c.ibusListed)
+      setenv("IBUS_ADDRESS", "unix:path=/nonexistent/ibus", 1);
+    else
+      unsetenv("IBUS_ADDRESS");
+    SCOPED_TRACE(trace + (c.ibusListed ? "IBus listed" : "no IBus") +
+                 (c.fcitxFindsContext ? "" : ", Fcitx5 gives no context"));
+    for (FakeFramework* fake : {fcitx, ibus}) {
+      fake->connects = 0;
+    }
+    EXPECT_EQ(ic::DesktopNamesFramework(), std::string(c.asked) != "");
+    EXPECT_EQ(ic::Connect(), std::string(c.asked) != "");
+    std::string asked = fcitx->connects > 0 ? "fcitx" : ibus->connects > 0 ? "ibus" : "";
+    if (fcitx->open && !c.fcitxFindsContext) {
+      fcitx->script.push_back([](const ic::FrameworkHost& host) { host.connected(false); });
+      ic::Pump();
+      if (ibus->connects > 0) asked += " ibus";
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_STREQ(ic::FrameworkName(), c.kept);
+    ic::Close();
+  }
 }
 
 // The loader's folders, each with a tokinura-fcitx.so of its kind.
