@@ -2,7 +2,8 @@
 // program's folder in the user's local application data, made where it is missing; a link
 // (reparse point) in the file's place is opened itself, never followed.
 // Uses: kernel32's files.
-// Cannot: keep a log where neither folder can be written: the program then runs without one.
+// Cannot: keep a log where neither folder can be written: the program then says so and runs
+// without one.
 #include "platform/core/log_file.h"
 
 #include <windows.h>
