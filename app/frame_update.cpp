@@ -2,20 +2,19 @@
 #include "number_entry/number_prompt.h"
 #include "platform/platform.h"
 #include "screen_description.h"
+#include "screen_layout.h"
 
 namespace {
 
-constexpr int kBoxSize = 32;
 constexpr int kMaxLeftPlayers = 99999;
 
 struct CounterBox {
-  int x1;
-  int y1;
+  screen::Box box;
   int step;
 };
 
-constexpr CounterBox kPlusBox{213, 335, +1};
-constexpr CounterBox kMinusBox{385, 335, -1};
+constexpr CounterBox kPlusBox{screen::kPlusBox, +1};
+constexpr CounterBox kMinusBox{screen::kMinusBox, -1};
 
 void StepLeftPlayers(int step) {
   int left = calcState.leftPlayers + step;
@@ -25,14 +24,15 @@ void StepLeftPlayers(int step) {
 }
 
 // Draws the box's outline and counts a left click strictly inside it.
-void HandleCounterBox(const CounterBox& box, int mx, int my, int buttons) {
-  int x2 = box.x1 + kBoxSize;
-  int y2 = box.y1 + kBoxSize;
-  platform::DrawBox(box.x1, box.y1, x2, y2, platform::MakeColor(0, 255, 0), 0);
-  bool inside = box.x1 < mx && mx < x2 && box.y1 < my && my < y2;
+void HandleCounterBox(const CounterBox& counter, int mx, int my, int buttons) {
+  const screen::Box& box = counter.box;
+  int x2 = box.x + box.width;
+  int y2 = box.y + box.height;
+  platform::DrawBox(box.x, box.y, x2, y2, platform::MakeColor(0, 255, 0), 0);
+  bool inside = box.x < mx && mx < x2 && box.y < my && my < y2;
   if (!inside || (buttons & 1) == 0) return;
   calcState.clickLatched = 1;
-  StepLeftPlayers(box.step);
+  StepLeftPlayers(counter.step);
 }
 
 // The keys of the boxes: + on the keypad or the key right of - on the main keyboard, and - on
@@ -104,12 +104,13 @@ void UpdateFrame() {
       break;
     case ModeEnterTotal:
       NameNextEntry(0);
-      calcState.totalPlayers = EnterNumber(253, 100, 9999999, 1, 0);
+      calcState.totalPlayers =
+          EnterNumber(screen::kTotalEntryX, screen::kTotalEntryY, 9999999, 1, 0);
       EndEntry();
       break;
     case ModeEnterTeams:
       NameNextEntry(1);
-      calcState.teamCount = EnterNumber(300, 200, 99, 2, 0);
+      calcState.teamCount = EnterNumber(screen::kTeamsEntryX, screen::kTeamsEntryY, 99, 2, 0);
       EndEntry();
       break;
     default:

@@ -25,23 +25,6 @@ constexpr char kInitStartText[] =  // 文字コードバッファの初期化を
 constexpr char kInitDoneText[] =
     "\x8a\xae\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";  // 完了しました
 
-enum ControlCode : int {
-  kCopy = 3,
-  kBackspace = 8,
-  kTab = 9,
-  kEnter = 13,
-  kDelete = 16,
-  kPaste = 22,
-  kCut = 24,
-  kEnd = 25,
-  kHome = 26,
-  kEscape = 27,
-  kRight = 28,
-  kLeft = 29,
-  kUp = 30,
-  kDown = 31,
-};
-
 platform::HandleTable<InputField, 256, 9> fields;
 
 InputField* Find(int handle) {
@@ -172,6 +155,7 @@ void EndField(InputField& field, bool cancelled) {
 // Shift is the state its key was pressed with, which may be over by now: a tool or a remote
 // desktop sends Shift, the arrow and the release within one frame.
 void ApplyCharacter(InputField& field, const char* character, int size, int mods) {
+  using namespace platform::control;
   bool shift = mods & platform::kModShift;
   switch (static_cast<signed char>(character[0])) {
     case kCopy:

@@ -24,23 +24,6 @@ bool IsFull() {
   return Next(queue.writePos) == queue.readPos;
 }
 
-// Keys that type no character but reach the field as control codes when they go down.
-struct KeyCode {
-  int virtualKey;
-  unsigned char code;
-};
-constexpr KeyCode kKeyTable[] = {
-    {0x2E, 16},  // Delete
-    {0x25, 29},  // Left
-    {0x27, 28},  // Right
-    {0x26, 30},  // Up
-    {0x28, 31},  // Down
-    {0x24, 26},  // Home
-    {0x23, 25},  // End
-    {0x21, 23},  // Page Up
-    {0x22, 21},  // Page Down
-};
-
 }  // namespace
 
 int PutTypedChar(unsigned char byte, int mods) {
@@ -101,7 +84,7 @@ void ClearTypedChars() {
 
 void OnKeyDownMessage(int virtualKey, int mods) {
   if (IsFull()) return;
-  for (const KeyCode& entry : kKeyTable) {
+  for (const platform::control::KeyCode& entry : platform::control::kKeyCodes) {
     if (entry.virtualKey == virtualKey) {
       PutTypedChar(entry.code, mods);
       return;
@@ -110,27 +93,19 @@ void OnKeyDownMessage(int virtualKey, int mods) {
 }
 
 void OnCharacterMessage(int code, int mods) {
-  if (code == 10) {  // Ctrl+Enter
-    PutTypedChar(13, mods);
+  using namespace platform::control;
+  if (code == kLineFeed) {  // Ctrl+Enter
+    PutTypedChar(kEnter, mods);
     return;
   }
   if (code >= 32) {
     PutTypedChar(static_cast<unsigned char>(code), mods);
     return;
   }
-  switch (code) {
-    case 1:
-    case 3:
-    case 8:
-    case 9:
-    case 13:
-    case 16:
-    case 22:
-    case 24:
-    case 27:
-      PutTypedChar(static_cast<unsigned char>(code), mods);
-      break;
-    default:
-      break;
+  for (const CtrlCode& entry : kCtrlCodes) {
+    if (entry.code == code) {
+      PutTypedChar(entry.code, mods);
+      return;
+    }
   }
 }

@@ -66,6 +66,76 @@ constexpr int kPageDown = 0xD1;
 constexpr int kDelete = 0xD3;
 }  // namespace key
 
+// Windows virtual-key codes, what the keyDown hook reports: those the program names.
+namespace virtual_key {
+constexpr int kBackspace = 0x08;
+constexpr int kTab = 0x09;
+constexpr int kEnter = 0x0D;
+constexpr int kShift = 0x10;
+constexpr int kCtrl = 0x11;
+constexpr int kEscape = 0x1B;
+constexpr int kSpace = 0x20;
+constexpr int kPageUp = 0x21;
+constexpr int kPageDown = 0x22;
+constexpr int kEnd = 0x23;
+constexpr int kHome = 0x24;
+constexpr int kLeft = 0x25;
+constexpr int kUp = 0x26;
+constexpr int kRight = 0x27;
+constexpr int kDown = 0x28;
+constexpr int kDelete = 0x2E;
+constexpr int kProcessKey = 0xE5;  // a key that the input method took
+}  // namespace virtual_key
+
+// The control codes of the typed character queue, the one table of them: what the character
+// hook hands on for the editing keys and Ctrl combinations (the codes of Windows' character
+// messages), and the program's own codes for the keys that type no character, which the
+// queue takes from their key-down.
+namespace control {
+constexpr unsigned char kCtrlA = 1;
+constexpr unsigned char kCopy = 3;       // Ctrl+C
+constexpr unsigned char kBackspace = 8;  // Backspace, Ctrl+H
+constexpr unsigned char kTab = 9;        // Tab, Ctrl+I
+constexpr unsigned char kLineFeed = 10;  // Ctrl+Enter, Ctrl+J: the queue holds it as kEnter
+constexpr unsigned char kEnter = 13;     // Enter, Ctrl+M
+constexpr unsigned char kDelete = 16;    // Delete, Ctrl+P
+constexpr unsigned char kPageDown = 21;
+constexpr unsigned char kPaste = 22;  // Ctrl+V
+constexpr unsigned char kPageUp = 23;
+constexpr unsigned char kCut = 24;  // Ctrl+X
+constexpr unsigned char kEnd = 25;
+constexpr unsigned char kHome = 26;
+constexpr unsigned char kEscape = 27;  // Escape, Ctrl+[
+constexpr unsigned char kRight = 28;
+constexpr unsigned char kLeft = 29;
+constexpr unsigned char kUp = 30;
+constexpr unsigned char kDown = 31;
+
+// The Ctrl combinations that type a control code, by the character that the layout puts on
+// the key. A character message below 32 that is none of these codes is not taken.
+struct CtrlCode {
+  char character;
+  unsigned char code;
+};
+inline constexpr CtrlCode kCtrlCodes[] = {
+    {'a', kCtrlA}, {'c', kCopy},   {'h', kBackspace}, {'i', kTab}, {'j', kLineFeed},
+    {'m', kEnter}, {'p', kDelete}, {'v', kPaste},     {'x', kCut}, {'[', kEscape},
+};
+
+// The keys that type no character, by virtual-key code, and the code of each one's key-down.
+struct KeyCode {
+  int virtualKey;
+  unsigned char code;
+};
+inline constexpr KeyCode kKeyCodes[] = {
+    {virtual_key::kDelete, kDelete},     {virtual_key::kLeft, kLeft},
+    {virtual_key::kRight, kRight},       {virtual_key::kUp, kUp},
+    {virtual_key::kDown, kDown},         {virtual_key::kHome, kHome},
+    {virtual_key::kEnd, kEnd},           {virtual_key::kPageUp, kPageUp},
+    {virtual_key::kPageDown, kPageDown},
+};
+}  // namespace control
+
 // What the input method reports, turned into the program's encoding. Offsets count bytes.
 struct ImeEvent {
   enum Kind { kStartComposition, kComposition, kEndComposition, kCandidates, kOpenStatus };

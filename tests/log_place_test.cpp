@@ -100,6 +100,18 @@ TEST_F(LogPlaceTest, FileOfTheUsersIsKeptAndTheLogGoesToTheStateFolder) {
       {"the first line cut short",
        [] { std::ofstream("Log.txt") << kFirstLine.substr(0, kFirstLine.size() - 1); },
        notOurs.c_str()},
+      // The first line's words with another line end, or none, are the user's.
+      {"the first line's words alone",
+       [] { std::ofstream("Log.txt", std::ios::binary) << "0:tokinura log"; }, notOurs.c_str()},
+      {"the first line's words with a line feed",
+       [] { std::ofstream("Log.txt", std::ios::binary) << "0:tokinura log\n0:my line\r\n"; },
+       notOurs.c_str()},
+      {"the first line's words with a carriage return",
+       [] { std::ofstream("Log.txt", std::ios::binary) << "0:tokinura log\r0:my line\r\n"; },
+       notOurs.c_str()},
+      {"the first line's words going on",
+       [] { std::ofstream("Log.txt", std::ios::binary) << "0:tokinura logX\r\n0:my line\r\n"; },
+       notOurs.c_str()},
       {"the first line further down",
        [] { std::ofstream("Log.txt", std::ios::binary) << "notes\r\n"
                                                        << kFirstLine; },
@@ -145,6 +157,80 @@ TEST_F(LogPlaceTest, FileOfTheUsersIsKeptAndTheLogGoesToTheStateFolder) {
     EXPECT_NE(log.find((here / "Log.txt").string()), std::string::npos) << "no word why: " << log;
     fs::current_path(Directory());
     fs::remove(StateLog());
+  }
+}
+
+// The platform's calls, with something planted in Log.txt's place just before the next
+// creation: a file or a link that takes the name between the look and the creation.
+std::function<void()> plantBeforeCreate;
+
+std::intptr_t CreateAfterThePlanting(int folder, platform::log_file::Error* error) {
+  if (plantBeforeCreate) {
+    std::function<void()> plant = std::move(plantBeforeCreate);
+    plantBeforeCreate = nullptr;
+    plant();
+  }
+  return platform::log_file::SystemCalls().create(folder, error);
+}
+
+// A file or link that takes Log.txt's name after the program looked is never written: at the
+// start (where there was none, and where the program's own old log was just removed) the
+// creation fails and the log goes to the state folder; during the run (the log deleted by the
+// user) the line is not written, and the failure is said.
+TEST_F(LogPlaceTest, FileThatTakesTheNameBeforeTheCreationIsNeverWritten) {
+  namespace log_file = platform::log_file;
+  log_file::Calls planting = log_file::SystemCalls();
+  planting.create = CreateAfterThePlanting;
+  struct Plant {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Plant plants[] = {
+      {"the user's file", [] { std::ofstream("Log.txt", std::ios::binary) << "my notes\n"; }},
+      {"a link to the user's file",
+       [] {
+         std::ofstream("notes.txt", std::ios::binary) << "my notes\n";
+         fs::create_symlink("notes.txt", "Log.txt");
+       }},
+  };
+  enum When { kStartWithNone, kStartWithOwnLog, kDuringTheRun };
+  for (When when : {kStartWithNone, kStartWithOwnLog, kDuringTheRun}) {
+    for (const Plant& p : plants) {
+      SCOPED_TRACE(std::string(p.name) + (when == kStartWithNone     ? ", at a start with none"
+                                          : when == kStartWithOwnLog ? ", at a start with a log"
+                                                                     : ", during the run"));
+      fs::path here = fs::path(Directory()) / ("case" + std::to_string(when)) / p.name;
+      fs::create_directories(here);
+      fs::current_path(here);
+      if (when == kStartWithOwnLog)
+        std::ofstream("Log.txt", std::ios::binary) << kFirstLine << "0:the last run\r\n";
+      if (when != kDuringTheRun) plantBeforeCreate = p.plant;
+      log_file::Place place = log_file::Recreate(planting);
+      log_file::Problem problem;
+      bool written = log_file::Append("1:a line\r\n", &problem);
+      if (when == kDuringTheRun) {
+        ASSERT_EQ(place.path, (here / "Log.txt").string());
+        fs::remove("Log.txt");
+        plantBeforeCreate = p.plant;
+        written = log_file::Append("2:a line after the deletion\r\n", &problem);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(problem.path, (here / "Log.txt").string());
+        EXPECT_EQ(problem.why, "File exists");
+      } else {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(place.path, StateLog().string());
+        ASSERT_EQ(place.passedOver.size(), 1u);
+        EXPECT_EQ(place.passedOver[0].path, (here / "Log.txt").string());
+        EXPECT_EQ(place.passedOver[0].why, "File exists");
+        EXPECT_EQ(ReadFile(StateLog()), std::string(kFirstLine) + "1:a line\r\n");
+      }
+      log_file::Close();
+      EXPECT_FALSE(plantBeforeCreate) << "no creation was tried";
+      EXPECT_EQ(ReadFile("Log.txt"), "my notes\n");
+      EXPECT_EQ(fs::is_symlink("Log.txt"), p.name[0] == 'a');
+      fs::current_path(Directory());
+      fs::remove(StateLog());
+    }
   }
 }
 

@@ -407,6 +407,33 @@ TEST_F(TextFieldTest, HugePasteFillsTheQueueWithItsFirstCharactersWhole) {
   }
 }
 
+// The owner sends a long text in pieces (the headless one in pieces of 4096 bytes), which may
+// cut a character: its start waits for the rest. Characters that code page 932 lacks (dropped)
+// bring the cut past what the queue holds.
+TEST_F(TextFieldTest, CharacterCutBetweenTwoPiecesOfAPasteArrivesWhole) {
+  constexpr size_t kPiece = 4096;
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string cp932;
+    size_t cutAfter;  // bytes of the character in the first piece
+  } cases[] = {{"あ after its first byte", "\xE3\x81\x82", A, 1},
+               {"あ after its second byte", "\xE3\x81\x82", A, 2},
+               {"± after its first byte", "\xC2\xB1", "\x81\x7d", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t before = kPiece - c.cutAfter;
+    std::string letters(before % 4, 'a');
+    std::string emoji;
+    for (size_t i = 0; i < before / 4; ++i) emoji += "\xF0\x9F\x98\x80";
+    int handle = MakeActiveField(100, 0);
+    SetClipboardUtf8(letters + emoji + c.utf8 + "z");
+    Type(std::string(1, kPaste));
+    EXPECT_EQ(Text(handle), letters + c.cp932 + "z");
+    DeleteInputField(handle);
+  }
+}
+
 // The clipboard's text ends before a character that does not fit whole.
 TEST_F(TextFieldTest, ClipboardTextNeverEndsInHalfACharacter) {
   SetClipboardUtf8(

@@ -46,11 +46,11 @@ Slot* Find(int handle) {
   return found.serial == ((handle >> 16) & 1023) ? &found : nullptr;
 }
 
-// The number of characters in the first bytes of a code page 932 text.
+// The number of whole characters in the first bytes of a code page 932 text.
 int Characters(const char* text, int bytes) {
   int characters = 0;
-  for (int i = 0; i < bytes && text[i] != 0; ++i, ++characters)
-    if (IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != 0) ++i;
+  for (int at = 0, size = 0; (size = CharLength(text + at, bytes - at)) > 0; at += size)
+    ++characters;
   return characters;
 }
 

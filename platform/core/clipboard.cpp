@@ -16,20 +16,6 @@ int lastSerial = 0;
 int readSerial = 0;      // the read under way, 0 for none
 std::string unfinished;  // the start of a character cut between two pieces
 
-// The length of the longest start of a UTF-8 text that ends on a whole character.
-size_t WholeCharactersLength(std::string_view utf8) {
-  size_t lead = utf8.size();
-  for (int back = 0; back < 4 && lead > 0; ++back) {
-    auto byte = static_cast<unsigned char>(utf8[lead - 1]);
-    --lead;
-    if ((byte & 0xC0) != 0x80) {
-      size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-      return lead + length <= utf8.size() ? utf8.size() : lead;
-    }
-  }
-  return utf8.size();  // no character start near the end: nothing to wait for
-}
-
 bool ReadClipboard(std::string* text) {
   std::string utf8;
   if (!CurrentSession().initialised || !backend::GetClipboardUtf8(&utf8, std::string::npos))
@@ -96,7 +82,7 @@ int CancelClipboardRequest() {
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last) {
   if (serial == 0 || serial != readSerial) return false;
   unfinished.append(utf8);
-  size_t whole = last ? unfinished.size() : WholeCharactersLength(unfinished);
+  size_t whole = last ? unfinished.size() : Utf8WholeLength(unfinished);
   std::string text = Utf8ToCp932(std::string_view(unfinished).substr(0, whole));
   unfinished.erase(0, whole);
   std::erase(text, '\0');  // the hook takes a 0-terminated text

@@ -42,42 +42,43 @@ int VirtualKeyFor(const InputEvent& event) {
   int scanCode = event.key;
   if (!(event.mods & kModNum) && NavigationKeyOfKeypad(scanCode) != 0)
     scanCode = NavigationKeyOfKeypad(scanCode);
+  namespace vk = virtual_key;
   switch (scanCode) {
     case key::kBackspace:
-      return 0x08;
+      return vk::kBackspace;
     case key::kTab:
-      return 0x09;
+      return vk::kTab;
     case key::kEnter:
     case key::kKeypadEnter:
-      return 0x0D;
+      return vk::kEnter;
     case key::kLeftShift:
     case key::kRightShift:
-      return 0x10;
+      return vk::kShift;
     case key::kLeftCtrl:
     case key::kRightCtrl:
-      return 0x11;
+      return vk::kCtrl;
     case key::kEscape:
-      return 0x1B;
+      return vk::kEscape;
     case key::kSpace:
-      return 0x20;
+      return vk::kSpace;
     case key::kPageUp:
-      return 0x21;
+      return vk::kPageUp;
     case key::kPageDown:
-      return 0x22;
+      return vk::kPageDown;
     case key::kEnd:
-      return 0x23;
+      return vk::kEnd;
     case key::kHome:
-      return 0x24;
+      return vk::kHome;
     case key::kLeft:
-      return 0x25;
+      return vk::kLeft;
     case key::kUp:
-      return 0x26;
+      return vk::kUp;
     case key::kRight:
-      return 0x27;
+      return vk::kRight;
     case key::kDown:
-      return 0x28;
+      return vk::kDown;
     case key::kDelete:
-      return 0x2E;
+      return vk::kDelete;
     default:
       return 0;
   }
@@ -99,42 +100,23 @@ int ControlCharacterFor(const InputEvent& event) {
   bool ctrl = event.mods & kModCtrl;
   switch (event.key) {
     case key::kBackspace:
-      return ctrl ? -1 : 8;
+      return ctrl ? -1 : control::kBackspace;
     case key::kTab:
-      return ctrl ? -1 : 9;
+      return ctrl ? -1 : control::kTab;
     case key::kEnter:
     case key::kKeypadEnter:
-      return ctrl ? 10 : 13;
+      return ctrl ? control::kLineFeed : control::kEnter;
     case key::kEscape:
-      return 27;
+      return control::kEscape;
     default:
       break;
   }
   if (!ctrl) return -1;
-  switch (CtrlCharacterOf(event)) {
-    case 'a':
-      return 1;
-    case 'c':
-      return 3;
-    case 'h':
-      return 8;
-    case 'i':
-      return 9;
-    case 'j':
-      return 10;
-    case 'm':
-      return 13;
-    case '[':
-      return 27;
-    case 'p':
-      return 16;
-    case 'v':
-      return 22;
-    case 'x':
-      return 24;
-    default:
-      return -1;
+  int c = CtrlCharacterOf(event);
+  for (const control::CtrlCode& entry : control::kCtrlCodes) {
+    if (entry.character == c) return entry.code;
   }
+  return -1;
 }
 
 // While the input method is off, the window system reports no text: the key's own character
@@ -244,9 +226,9 @@ void DispatchInput(const InputEvent& event) {
         session.typedInField[k] = session.textInput ? 1 : 0;
       }
       if (session.hooks.keyDown) {
-        constexpr int kProcessKey = 0xE5;  // what Windows sends for a key the input method took
-        session.hooks.keyDown(event.mods & kModImeProcessed ? kProcessKey : VirtualKeyFor(event),
-                              KeyMods(event));
+        session.hooks.keyDown(
+            event.mods & kModImeProcessed ? virtual_key::kProcessKey : VirtualKeyFor(event),
+            KeyMods(event));
       }
       if (event.charactersSent) break;
       int c = ControlCharacterFor(event);

@@ -51,6 +51,16 @@ size_t Utf8PrefixLength(std::string_view utf8, size_t limit) {
   return end;
 }
 
+size_t Utf8WholeLength(std::string_view utf8) {
+  // The last character starts at most four bytes from the end.
+  for (size_t back = 1; back <= 4 && back <= utf8.size(); ++back) {
+    auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    return Utf8SequenceLength(byte) > back ? utf8.size() - back : utf8.size();
+  }
+  return utf8.size();  // no character starts near the end: nothing to wait for
+}
+
 void Cp932Text::Append(std::string_view utf8) {
   int base = utf8Offsets.back();
   for (size_t i = 0; i < utf8.size();) {

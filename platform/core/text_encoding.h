@@ -44,6 +44,10 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // on a whole character, or the whole length.
 size_t Utf8PrefixLength(std::string_view utf8, size_t limit);
 
+// The length of the longest start of a UTF-8 text that does not end inside a character: a
+// character that the text cuts short at its end (a piece of a longer text) is left out.
+size_t Utf8WholeLength(std::string_view utf8);
+
 // The Unicode code point of one code page 932 character (1 or 2 bytes), or -1.
 std::int32_t Cp932CharToCodePoint(std::string_view character);
 
