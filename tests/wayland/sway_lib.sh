@@ -98,26 +98,31 @@ start_sway() {
   export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
 }
 
-# The tree of windows as JSON lines: "pid shell app_id x y width height name" for each window.
+# The tree of windows as lines "pid shell app_id x y width height name", one a window; with
+# the argument "placed", only windows that sway has framed with their title bar. Until a new
+# window's decoration is settled, sway lists it without one, its content higher by the title
+# bar's height than where it then stays.
 windows() {
   swaymsg -t get_tree | python3 -c '
 import json, sys
+placed = sys.argv[1:] == ["placed"]
 def walk(node):
-    if node.get("pid"):
+    if node.get("pid") and (not placed or node.get("deco_rect", {}).get("height", 0) > 0):
         r = node["rect"]; w = node.get("window_rect", {})
         print(node["pid"], node.get("shell"), node.get("app_id"), r["x"] + w.get("x", 0),
               r["y"] + w.get("y", 0), w.get("width", r["width"]), w.get("height", r["height"]),
               node.get("name"))
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
-walk(json.load(sys.stdin))'
+walk(json.load(sys.stdin))' "$@"
 }
 
-# Prints "shell app_id x y width height name" of the window of process $1, waiting up to 10 s.
+# Prints "shell app_id x y width height name" of the window of process $1 once it is in its
+# place with its title bar, waiting up to 10 s.
 wait_window() {
   local pid=$1 line=""
   for _ in $(seq 200); do
-    line=$(windows | awk -v pid="$pid" '$1 == pid { $1 = ""; print substr($0, 2); exit }')
+    line=$(windows placed | awk -v pid="$pid" '$1 == pid { $1 = ""; print substr($0, 2); exit }')
     [ -n "$line" ] && break
     kill -0 "$pid" 2>/dev/null || fail "process $pid ended before it showed a window"
     sleep 0.05
@@ -168,6 +173,19 @@ matching_screenshot() {
     sleep 0.2
   done
   echo "$found"
+}
+
+# Waits up to 10 s until the window no longer shows the frame $2: an entry has opened over it.
+wait_screen_leaves() {
+  local file=$1 reference=$2 left top found
+  for _ in $(seq 50); do
+    read -r _ _ left top _ _ _ <<<"$(wait_window "$pid")"
+    screenshot "$left" "$top" 640 480 "$file"
+    found=$(differing_pixels "$file" "$reference")
+    [[ "$found" =~ ^[0-9]+$ ]] && [ "$found" -gt 0 ] && return 0
+    sleep 0.2
+  done
+  return 1
 }
 
 # Compares the window with the reference frame of the state of that name where there is one,

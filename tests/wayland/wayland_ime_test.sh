@@ -57,38 +57,14 @@ shot_until() {
 }
 digit_composed() { [ "$(count_color digit.png 300 200 32 32 '#FFFF00')" -gt 300 ]; }
 
-# A digit composed through the input method, then cancelled. The virtual keyboard's Ctrl+J is
-# at times not seen as such by the engine in a whole session (the digits then stay in Anthy's
-# direct mode); a fresh program and session of the engine is tried then, at most three times.
-composed=0
-for attempt in 1 2 3; do
-  start_program
-  input key 2
-  wait_log "input method: own input context with IBus" 10 || fail "no own IBus input context"
-  # Anthy starts in hiragana; where the digit goes into the field as it is instead (the context
-  # had no focus yet, or the engine is in its direct mode), Backspace takes it out and Ctrl+J
-  # asks for hiragana before the next try.
-  composed=0
-  for _ in $(seq 8); do
-    input type 1
-    for _ in $(seq 8); do
-      shot digit.png
-      digit_composed && { composed=1; break; }
-      sleep 0.25
-    done
-    [ $composed = 1 ] && break
-    input key BackSpace key ctrl+j
-    sleep 0.5
-  done
-  [ $composed = 1 ] && break
-  echo "no composition in attempt $attempt: the program and the engine start again" >&2
-  kill $pid
-  wait_exit $pid
-  rm -f Log.txt
-  ibus engine xkb:us::eng >/dev/null 2>&1 || true
-  ibus engine anthy >/dev/null 2>&1 || true
-done
-[ $composed = 1 ] || fail "the digit 1 did not compose through the input method"
+# A digit composed through the input method, then cancelled. The 2 opens the teams' prompt, whose
+# focus reaches the context before the keys after it; Anthy starts in Latin mode, Ctrl+J gives
+# hiragana.
+start_program
+input key 2
+wait_log "input method: own input context with IBus" 10 || fail "no own IBus input context"
+input key ctrl+j type 1
+shot_until digit.png digit_composed || fail "the digit 1 did not compose through the input method"
 name=$(count_color digit.png 448 446 192 32 '#FFFF14')
 [ "$name" -gt 100 ] || fail "no mode name in the bottom-right corner ($name pixels)"
 input key Escape
@@ -133,7 +109,8 @@ input move 1 1
 kill "$IBUS_PID"
 wait_log 'went away' 10 || fail "the program did not notice that ibus-daemon went away"
 input key 2
-sleep 0.3
+# Typed only once the prompt shows, as a user types: keys before it count as no entry's.
+wait_screen_leaves prompt.png entered.ppm || fail "the teams' prompt did not open after ibus-daemon went away"
 input type 4 key Return
 sleep 0.3
 input move 1 1

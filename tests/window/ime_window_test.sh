@@ -20,16 +20,26 @@ export SDL_IM_MODULE=ibus TOKINURA_IM=sdl
 "$probe" >probe.txt &
 pid=$!
 wid=$(wait_window $pid)
+# Types a key and waits up to 20 s for the probe to print a line matching $2: each state is
+# seen before the next key can change it, however slowly the probe runs.
+key_until() {
+  xdotool key "$1"
+  for _ in $(seq 200); do
+    grep -q "$2" probe.txt && return 0
+    sleep 0.1
+  done
+  fail "no line $2 after the key $1: $(cat probe.txt)"
+}
 xdotool windowfocus --sync "$wid"
 sleep 1  # the input method connects to the window's input context
 xdotool key ctrl+j  # Anthy starts in Latin mode: hiragana
-sleep 0.5
-xdotool type --delay 80 nihon
-sleep 0.4
-xdotool key space
-sleep 0.4
-xdotool key Return
-sleep 0.4
+key_until n '^composition \[6e\] '
+key_until i '^composition \[82 c9\] '
+key_until h '^composition \[82 c9 68\] '
+key_until o '^composition \[82 c9 82 d9\] '
+key_until n '^composition \[82 c9 82 d9 6e\] '
+key_until space '^composition \[93 fa 96 7b\] '
+key_until Return '^queue '
 "$close_window" "$wid"
 wait_exit $pid
 grep -q '^composition \[82 c9 82 d9\] cursor 2 clauses 0 4 converting open 1$' probe.txt ||
