@@ -14,6 +14,12 @@ void StartStatus(const std::string& busAddress);
 int PollStatus();
 void StopStatus();
 
+// Takes bytes as if they had come from the bus once it took the program's greeting (the
+// questions are asked with serials 4 and 5: who owns org.a11y.Bus, and its IsEnabled), with
+// no socket: the reader's handling of what any peer may send, for tests and fuzzing. 1 on, 0
+// off, -1 not known yet; StopStatus starts it afresh.
+int TakeStatusBytes(const std::string& bytes);
+
 // The socket address of a D-Bus address (its first unix path or abstract name): a path, or a
 // 0 byte and the abstract name; "" when it has none.
 std::string UnixSocketOf(const std::string& busAddress);
