@@ -27,7 +27,7 @@ enum class Phase { kOff, kAuthenticating, kRunning };
 constexpr char kBusName[] = "org.freedesktop.DBus";
 // What the reader takes in: messages are small, and the bytes waiting are read no further
 // than this; a longer message is dropped unread as it arrives.
-constexpr std::size_t kLongestMessage = 64 * 1024;
+constexpr std::size_t kLongestMessage = std::size_t{64} * 1024;
 constexpr std::size_t kBuffered = 2 * kLongestMessage;
 
 struct Status {
@@ -218,10 +218,10 @@ bool ReadHeader(Reader* reader, Message* message) {
       if (code == 8) message->signature = std::move(value);
     } else if (fieldType == "s" || fieldType == "o") {
       std::string value = reader->String();
-      if (code == 1) message->path = std::move(value);
-      if (code == 2) message->interface = std::move(value);
-      if (code == 3) message->member = std::move(value);
-      if (code == 7) message->sender = std::move(value);
+      if (code == 1) message->path = value;
+      if (code == 2) message->interface = value;
+      if (code == 3) message->member = value;
+      if (code == 7) message->sender = value;
     } else {
       return false;
     }
