@@ -27,7 +27,7 @@ namespace atspi = platform::accessibility::atspi;
 using fuzz::Require;
 using platform::accessible::Object;
 
-// The program's objects of this case: texts of any bytes, places of any numbers.
+// The program's objects of this case: texts of any characters, on the program's picture.
 std::vector<Object> objects;
 int entry = -1;
 int scale = 1;
@@ -113,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object.role = static_cast<platform::accessible::Role>(1 + input.Byte() % 3);
     object.name = TextOf(input);
     object.text = TextOf(input);
-    object.x = static_cast<int>(input.Offset());
-    object.y = static_cast<int>(input.Offset());
+    // The places are the program's own, on its picture of 640 by 480.
+    object.x = static_cast<int>(input.Byte() * 2 % 640);
+    object.y = static_cast<int>(input.Byte() * 2 % 480);
     object.width = static_cast<int>(input.Byte());
     object.height = static_cast<int>(input.Byte());
     object.caret = static_cast<int>(input.Offset());

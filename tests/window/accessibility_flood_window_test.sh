@@ -19,6 +19,10 @@ skip() {
 }
 [ -x "$launcher" ] || skip "no accessibility bus (at-spi2-core)"
 
+# In the sanitizer build, memory that is freed is held back to find its use after the free:
+# here it is given back at once, so that the figures are the program's own.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
+
 start_session
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 for _ in $(seq 200); do
@@ -59,7 +63,13 @@ frame_role() {
   gdbus call --address "$address" --dest "$name" --object-path /org/a11y/atspi/accessible/frame \
     --method org.a11y.atspi.Accessible.GetRole "$@"
 }
-frame_role >/dev/null || fail "the program does not answer on the accessibility bus"
+# Its objects are there once it has taken its connection up in a frame.
+answering=""
+for _ in $(seq 200); do
+  frame_role >/dev/null 2>&1 && answering=yes && break
+  sleep 0.05
+done
+[ -n "$answering" ] || fail "the program does not answer on the accessibility bus"
 
 resident_kb() {
   sed -n 's/^VmRSS:[^0-9]*\([0-9]*\).*/\1/p' "/proc/$pid/status"

@@ -9,8 +9,9 @@ namespace platform::accessibility {
 
 // Starts asking; with no session bus (or an address it cannot use) the answer is off at once.
 void StartStatus(const std::string& busAddress);
-// Runs the traffic that has arrived: 1 on, 0 off, -1 not known yet. The property's changes
-// are followed; a bus that goes away leaves it off.
+// Runs the traffic that has arrived (a bounded amount a call): 1 on, 0 off, -1 not known yet.
+// The property's changes are followed from the owner of org.a11y.Bus alone, and that owner
+// from the bus daemon alone; a bus that goes away leaves it off.
 int PollStatus();
 void StopStatus();
 
