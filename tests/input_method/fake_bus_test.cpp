@@ -429,9 +429,9 @@ GVariant* CommitOf(bool ibus, const char* text) {
 }
 
 // Another client of the bus sends the program's connection a commit, on the context's own path
-// and interface, as if it were the framework: nothing is committed. The framework's own commit,
-// sent after it, is.
-TEST_F(FakeBusTest, ACommitFromAnotherConnectionIsNotTaken) {
+// and interface, as if it were the framework, and tells it that the framework left: nothing is
+// committed and the context stays. The framework's own commit, sent after them, is taken.
+TEST_F(FakeBusTest, SignalsFromAnotherConnectionAreNotTaken) {
   GDBusConnection* other = g_dbus_connection_new_for_address_sync(
       busAddress.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -456,6 +456,12 @@ TEST_F(FakeBusTest, ACommitFromAnotherConnectionIsNotTaken) {
     ASSERT_TRUE(g_dbus_connection_emit_signal(other, service.client.c_str(), path.c_str(),
                                               interface, member, CommitOf(isIbus, "spoofed"),
                                               nullptr));
+    // Nor can it say that the framework left the bus: only the bus daemon tells that.
+    ASSERT_TRUE(g_dbus_connection_emit_signal(
+        other, service.client.c_str(), "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameOwnerChanged",
+        g_variant_new("(sss)", owned, g_dbus_connection_get_unique_name(service.connection), ""),
+        nullptr));
     // Once the bus has answered the other client, it has passed its signal on.
     GVariant* id = g_dbus_connection_call_sync(
         other, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
@@ -468,6 +474,7 @@ TEST_F(FakeBusTest, ACommitFromAnotherConnectionIsNotTaken) {
     ASSERT_TRUE(PumpUntil(module, [] { return !heard.commits.empty(); }));
     Pump(module, 20);
     EXPECT_EQ(heard.commits, std::vector<std::string>{"typed"});
+    EXPECT_EQ(heard.disconnected, 0);
     EXPECT_EQ(complaints, std::vector<std::string>{});
     module->close();
     Own(owned, false);
