@@ -633,3 +633,41 @@ TEST(KeysymTest, CharacterOfAKeyLeftByTheInputMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+// A framework may send any number: cursors, ranges, candidate positions and page sizes at the
+// limits of their types land within the text and the list, with no overflow on the way (the
+// sanitizer build aborts on one).
+TEST(FrameworkNumbersTest, CursorsRangesAndPositionsAtTheLimitsStayWithinTheirText) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr unsigned kAll = std::numeric_limits<unsigned>::max();
+  for (int cursor : {kMin, -1, kMax}) {
+    const Composition ibus = FromIbusPreedit(
+        "あい",
+        {{kIbusUnderline, kIbusUnderlineDouble, kAll - 1, kAll}, {kIbusBackground, 0, 0, kAll}},
+        cursor);
+    EXPECT_GE(ibus.cursorBytes, 0);
+    EXPECT_LE(ibus.cursorBytes, 4);
+    EXPECT_EQ(ibus.clauses.back(), 4);
+    const Composition fcitx = FromFcitxPreedit({{"あ", kFcitxHighLight}, {"い", kMax}}, cursor);
+    EXPECT_GE(fcitx.cursorBytes, 0);
+    EXPECT_LE(fcitx.cursorBytes, 4);
+  }
+  for (int cursor : {kMin, kMax}) {
+    for (const char* aux : {"999999999/999999999", "1/999999999", "0/0", "2147483647/2147483647"}) {
+      for (const CandidatePage& page : {FromIbusLookupTable({"一", "二"}, cursor, true, aux),
+                                        FromFcitxPanel({"一", "二"}, cursor, aux, kMax),
+                                        FromFcitxPanel({"一"}, -1, aux, kMin)}) {
+        if (page.texts.empty()) continue;
+        EXPECT_GE(page.first, 0) << aux;
+        EXPECT_GE(page.selected, page.first) << aux;
+        EXPECT_LT(page.selected, page.first + static_cast<int>(page.texts.size())) << aux;
+        EXPECT_GE(page.total, page.first + static_cast<int>(page.texts.size())) << aux;
+      }
+    }
+  }
+}
+
+}  // namespace

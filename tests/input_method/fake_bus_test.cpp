@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <ibus.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -109,6 +110,7 @@ struct FakeService {
   std::vector<GDBusMethodInvocation*> keys;
   std::vector<std::string> calls;  // "Member" of every call received, in order
   int contexts = 0;
+  std::string client;  // the unique name of the connection that asked for the latest context
 };
 FakeService service;
 
@@ -126,9 +128,11 @@ void AnswerCreate(GDBusMethodInvocation* invocation) {
   }
 }
 
-void OnMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+void OnMethod(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+              const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+              gpointer) {
   std::string name = method;
+  if (name == "CreateInputContext") service.client = sender;
   if (name == "SetCurrentIM") {
     const char* im = nullptr;
     g_variant_get(parameters, "(&s)", &im);
@@ -412,6 +416,71 @@ TEST_F(FakeBusTest, AFreshFcitxContextGetsTheInputMethodBackAfterItsFocus) {
   fcitx->setFocus(true);
   Pump(fcitx, 30);
   EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "SetCurrentIM mozc"), 1);
+}
+
+// The text a framework commits on a context, as its own signal: Fcitx5's CommitString, or
+// IBus's CommitText carrying a serialized IBusText.
+GVariant* CommitOf(bool ibus, const char* text) {
+  if (!ibus) return g_variant_new("(s)", text);
+  IBusText* made = ibus_text_new_from_string(text);
+  GVariant* serialized = ibus_serializable_serialize_object(IBUS_SERIALIZABLE(made));
+  g_object_unref(made);
+  return g_variant_new("(v)", serialized);
+}
+
+// Another client of the bus sends the program's connection a commit, on the context's own path
+// and interface, as if it were the framework, and tells it that the framework left: nothing is
+// committed and the context stays. The framework's own commit, sent after them, is taken.
+TEST_F(FakeBusTest, SignalsFromAnotherConnectionAreNotTaken) {
+  GDBusConnection* other = g_dbus_connection_new_for_address_sync(
+      busAddress.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  for (auto [owned, module] :
+       {std::pair{"org.fcitx.Fcitx5", fcitx}, std::pair{"org.freedesktop.IBus", ibus}}) {
+    SCOPED_TRACE(module->name);
+    heard = {};
+    const bool isIbus = module == ibus;
+    ASSERT_TRUE(Own(owned, true));
+    ASSERT_TRUE(module->connect());
+    ASSERT_TRUE(PumpUntil(module, [] { return !heard.connected.empty(); }));
+    ASSERT_EQ(heard.connected, std::vector<bool>{true});
+    const std::string path =
+        isIbus ? "/org/freedesktop/IBus/InputContext_" + std::to_string(service.contexts)
+               : "/org/freedesktop/portal/inputcontext/" + std::to_string(service.contexts);
+    const char* interface =
+        isIbus ? "org.freedesktop.IBus.InputContext" : "org.fcitx.Fcitx.InputContext1";
+    const char* member = isIbus ? "CommitText" : "CommitString";
+    ASSERT_TRUE(g_dbus_connection_emit_signal(other, service.client.c_str(), path.c_str(),
+                                              interface, member, CommitOf(isIbus, "spoofed"),
+                                              nullptr));
+    // Nor can it say that the framework left the bus: only the bus daemon tells that.
+    ASSERT_TRUE(g_dbus_connection_emit_signal(
+        other, service.client.c_str(), "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameOwnerChanged",
+        g_variant_new("(sss)", owned, g_dbus_connection_get_unique_name(service.connection), ""),
+        nullptr));
+    // Once the bus has answered the other client, it has passed its signal on.
+    GVariant* id = g_dbus_connection_call_sync(
+        other, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_NE(id, nullptr);
+    g_variant_unref(id);
+    ASSERT_TRUE(g_dbus_connection_emit_signal(service.connection, service.client.c_str(),
+                                              path.c_str(), interface, member,
+                                              CommitOf(isIbus, "typed"), nullptr));
+    ASSERT_TRUE(PumpUntil(module, [] { return !heard.commits.empty(); }));
+    Pump(module, 20);
+    EXPECT_EQ(heard.commits, std::vector<std::string>{"typed"});
+    EXPECT_EQ(heard.disconnected, 0);
+    EXPECT_EQ(complaints, std::vector<std::string>{});
+    module->close();
+    Own(owned, false);
+  }
+  g_dbus_connection_close_sync(other, nullptr, nullptr);
+  g_object_unref(other);
 }
 
 }  // namespace

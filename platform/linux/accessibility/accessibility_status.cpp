@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +23,25 @@ constexpr char kNoAutoStart = 2;
 
 enum class Phase { kOff, kAuthenticating, kRunning };
 
+// The bus daemon's own name: the sender of its replies and of NameOwnerChanged.
+constexpr char kBusName[] = "org.freedesktop.DBus";
+// What the reader takes in: messages are small, and the bytes waiting are read no further
+// than this; a longer message is dropped unread as it arrives.
+constexpr std::size_t kLongestMessage = std::size_t{64} * 1024;
+constexpr std::size_t kBuffered = 2 * kLongestMessage;
+
 struct Status {
   int fd = -1;
   Phase phase = Phase::kOff;
   std::string out;
   std::string in;
+  std::size_t skip = 0;  // bytes of an overlong message still to be dropped
   int enabled = 0;
-  std::uint32_t askedSerial = 0;  // the latest question: only its answer counts
+  // The unique name of the accessibility bus's owner, the only sender whose status counts; ""
+  // while it has none or it is not known yet.
+  std::string owner;
+  std::uint32_t ownerSerial = 0;  // the latest question for the owner
+  std::uint32_t askedSerial = 0;  // the latest question for the status: only its answer counts
   std::uint32_t nextSerial = kFirstGetSerial;
 } status;
 
@@ -86,6 +99,14 @@ std::string Strings(std::initializer_list<std::string> texts) {
   Writer body;
   for (const std::string& text : texts) body.String(text);
   return body.bytes;
+}
+
+// Asks who owns the accessibility bus's name, once at the start: its changes are followed
+// from the bus daemon's NameOwnerChanged.
+void AskOwner() {
+  status.ownerSerial = status.nextSerial++;
+  status.out += MethodCall(status.ownerSerial, kBusName, "/org/freedesktop/DBus", kBusName,
+                           "GetNameOwner", "s", Strings({"org.a11y.Bus"}));
 }
 
 // Asks for the property afresh: at the start, and whenever the accessibility bus gets a new
@@ -153,73 +174,156 @@ struct Reader {
   }
 };
 
-// The complete messages at the start of the input: their length, or 0 while one is partial.
-size_t MessageLength(const std::string& in) {
+void Fail();
+
+// The length of the message at the start of the input, once its fixed header is there; 0
+// before. Counted in size_t: the header's two lengths are any 32-bit numbers.
+std::size_t DeclaredLength(const std::string& in) {
   if (in.size() < 16) return 0;
   Reader reader{in, 4, in[0] == 'B'};
-  std::uint32_t body = reader.U32();
+  const std::size_t body = reader.U32();
   reader.U32();
-  std::uint32_t fields = reader.U32();
-  size_t length = 16 + fields;
-  length = (length + 7) / 8 * 8 + body;
-  return in.size() >= length ? length : 0;
+  const std::size_t fields = reader.U32();
+  return (16 + fields + 7) / 8 * 8 + body;
 }
 
-void TakeMessage(const std::string& message) {
-  Reader reader{message, 4, message[0] == 'B'};
-  const int type = static_cast<unsigned char>(message[1]);
-  reader.U32();
-  reader.U32();
-  std::uint32_t fieldsEnd = 16 + reader.U32();
+// What a message says of itself, from its header fields.
+struct Message {
+  int type = 0;
   std::uint32_t replySerial = 0;
+  std::string path;
+  std::string interface;
   std::string member;
+  std::string sender;
   std::string signature;
-  if (fieldsEnd > message.size()) return;
-  while (reader.ok && reader.at < fieldsEnd) {
-    reader.Align(8);
-    if (reader.at >= fieldsEnd) break;
-    int code = static_cast<unsigned char>(message[reader.at++]);
-    std::string fieldType = reader.Signature();
+};
+
+// The header of a whole message, with the reader at its body; false for a broken header.
+bool ReadHeader(Reader* reader, Message* message) {
+  const std::string& bytes = reader->bytes;
+  message->type = static_cast<unsigned char>(bytes[1]);
+  reader->at = 12;
+  const std::size_t fieldsEnd = std::size_t{16} + reader->U32();
+  if (fieldsEnd > bytes.size()) return false;
+  while (reader->ok && reader->at < fieldsEnd) {
+    reader->Align(8);
+    if (reader->at >= fieldsEnd) break;
+    const int code = static_cast<unsigned char>(bytes[reader->at++]);
+    const std::string fieldType = reader->Signature();
     if (fieldType == "u") {
-      std::uint32_t value = reader.U32();
-      if (code == 5) replySerial = value;
+      const std::uint32_t value = reader->U32();
+      if (code == 5) message->replySerial = value;
     } else if (fieldType == "g") {
-      std::string value = reader.Signature();
-      if (code == 8) signature = value;
+      std::string value = reader->Signature();
+      if (code == 8) message->signature = std::move(value);
     } else if (fieldType == "s" || fieldType == "o") {
-      std::string value = reader.String();
-      if (code == 3) member = value;
+      std::string value = reader->String();
+      if (code == 1) message->path = value;
+      if (code == 2) message->interface = value;
+      if (code == 3) message->member = value;
+      if (code == 7) message->sender = value;
     } else {
-      return;
+      return false;
     }
   }
-  reader.at = fieldsEnd;
-  reader.Align(8);
-  if (replySerial == status.askedSerial && (type == 2 || type == 3)) {
-    // An error (no accessibility bus at all) is off.
-    status.enabled = type == 2 && signature == "v" && reader.Boolean() == 1 ? 1 : 0;
+  if (!reader->ok) return false;
+  reader->at = fieldsEnd;
+  reader->Align(8);
+  return true;
+}
+
+// A message of the bus: only the answers to the latest questions count, the owner's changes
+// only from the bus daemon, the status only from the accessibility bus's owner.
+void TakeMessage(const std::string& bytes) {
+  Reader reader{bytes, 0, bytes[0] == 'B'};
+  Message message;
+  if (!ReadHeader(&reader, &message)) return;
+  const bool reply = message.type == 2 || message.type == 3;
+  const bool fromBus = message.sender == kBusName;
+  if (reply && message.replySerial == status.ownerSerial && fromBus) {
+    // An error: the name has no owner now.
+    status.owner = message.type == 2 && message.signature == "s" ? reader.String() : "";
+    if (!reader.ok) status.owner.clear();
     return;
   }
-  if (type == 4 && member == "NameOwnerChanged" && signature == "sss") {
+  if (reply && message.replySerial == status.askedSerial &&
+      (fromBus || (!status.owner.empty() && message.sender == status.owner))) {
+    // An error (no accessibility bus at all) is off.
+    status.enabled = message.type == 2 && message.signature == "v" && reader.Boolean() == 1 ? 1 : 0;
+    return;
+  }
+  if (message.type != 4) return;
+  if (message.member == "NameOwnerChanged" && fromBus && message.interface == kBusName &&
+      message.signature == "sss") {
     if (reader.String() != "org.a11y.Bus") return;
     reader.String();
-    if (reader.String().empty())
+    std::string newOwner = reader.String();
+    if (!reader.ok) return;
+    status.owner = std::move(newOwner);
+    if (status.owner.empty())
       status.enabled = 0;  // the accessibility bus went away
     else
       AskIsEnabled();
     return;
   }
-  if (type != 4 || member != "PropertiesChanged" || signature != "sa{sv}as") return;
+  if (message.member != "PropertiesChanged" || message.signature != "sa{sv}as" ||
+      message.interface != "org.freedesktop.DBus.Properties" || message.path != "/org/a11y/bus" ||
+      status.owner.empty() || message.sender != status.owner)
+    return;
   if (reader.String() != "org.a11y.Status") return;
-  std::uint32_t arrayLength = reader.U32();
+  const std::uint32_t arrayLength = reader.U32();
   reader.Align(8);
-  size_t end = reader.at + arrayLength;
+  const std::size_t end = reader.at + arrayLength;
   while (reader.ok && reader.at < end) {
     reader.Align(8);
     std::string key = reader.String();
-    int value = reader.Boolean();
-    if (key == "IsEnabled" && value >= 0) status.enabled = value;
+    const int value = reader.Boolean();
+    if (key == "IsEnabled" && value >= 0 && reader.ok) status.enabled = value;
   }
+}
+
+// Takes the whole messages that have arrived; an overlong one is dropped as it comes, and a
+// stream that is not the bus's message format ends the reading.
+void TakeMessages() {
+  while (status.phase == Phase::kRunning) {
+    if (status.skip > 0) {
+      const std::size_t dropped = std::min(status.skip, status.in.size());
+      status.in.erase(0, dropped);
+      status.skip -= dropped;
+      if (status.skip > 0) return;
+    }
+    if (status.in.size() >= 4 &&
+        ((status.in[0] != 'l' && status.in[0] != 'B') || status.in[3] != 1)) {
+      Fail();
+      return;
+    }
+    const std::size_t length = DeclaredLength(status.in);
+    if (length == 0) return;
+    if (length > kLongestMessage) {
+      status.skip = length;
+      continue;
+    }
+    if (status.in.size() < length) return;
+    TakeMessage(status.in.substr(0, length));
+    status.in.erase(0, length);
+  }
+}
+
+// The questions once the bus took the authentication.
+void Greet() {
+  status.phase = Phase::kRunning;
+  status.out += "BEGIN\r\n";
+  status.out += MethodCall(1, kBusName, "/org/freedesktop/DBus", kBusName, "Hello", "", "");
+  status.out += MethodCall(
+      2, kBusName, "/org/freedesktop/DBus", kBusName, "AddMatch", "s",
+      Strings({"type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+               "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'"}));
+  status.out += MethodCall(
+      3, kBusName, "/org/freedesktop/DBus", kBusName, "AddMatch", "s",
+      Strings({"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+               "member='NameOwnerChanged',arg0='org.a11y.Bus'"}));
+  AskOwner();
+  AskIsEnabled();
 }
 
 void Fail() {
@@ -314,8 +418,10 @@ int PollStatus() {
     }
     status.out.erase(0, static_cast<size_t>(sent));
   }
+  // What has arrived, as far as the buffer goes: the rest waits in the socket for the next
+  // poll, so that a peer sending without end cannot hold the program here.
   char buffer[4096];
-  for (;;) {
+  while (status.in.size() < kBuffered) {
     ssize_t got = recv(status.fd, buffer, sizeof buffer, 0);
     if (got == 0) {
       Fail();  // the bus went away
@@ -331,31 +437,32 @@ int PollStatus() {
   if (status.fd < 0) return status.enabled;
   if (status.phase == Phase::kAuthenticating) {
     size_t line = status.in.find("\r\n");
-    if (line == std::string::npos) return status.enabled;
+    if (line == std::string::npos) {
+      if (status.in.size() >= kBuffered) Fail();
+      return status.enabled;
+    }
     if (status.in.rfind("OK ", 0) != 0) {
       Fail();
       return status.enabled;
     }
     status.in.erase(0, line + 2);
-    status.phase = Phase::kRunning;
-    status.out += "BEGIN\r\n";
-    status.out += MethodCall(1, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "Hello", "", "");
-    status.out += MethodCall(
-        2, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", "s",
-        Strings({"type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
-                 "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'"}));
-    status.out += MethodCall(
-        3, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", "s",
-        Strings({"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                 "member='NameOwnerChanged',arg0='org.a11y.Bus'"}));
-    AskIsEnabled();
+    Greet();
     return PollStatus();
   }
-  while (size_t length = MessageLength(status.in)) {
-    TakeMessage(status.in.substr(0, length));
-    status.in.erase(0, length);
+  TakeMessages();
+  return status.enabled;
+}
+
+int TakeStatusBytes(const std::string& bytes) {
+  if (status.phase != Phase::kRunning) {
+    StopStatus();
+    status = {};
+    status.enabled = -1;
+    Greet();
   }
+  status.out.clear();  // nothing is sent without a socket
+  status.in += bytes;
+  TakeMessages();
   return status.enabled;
 }
 
@@ -365,6 +472,8 @@ void StopStatus() {
   status.phase = Phase::kOff;
   status.out.clear();
   status.in.clear();
+  status.skip = 0;
+  status.owner.clear();
 }
 
 }  // namespace platform::accessibility

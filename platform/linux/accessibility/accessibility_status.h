@@ -9,10 +9,17 @@ namespace platform::accessibility {
 
 // Starts asking; with no session bus (or an address it cannot use) the answer is off at once.
 void StartStatus(const std::string& busAddress);
-// Runs the traffic that has arrived: 1 on, 0 off, -1 not known yet. The property's changes
-// are followed; a bus that goes away leaves it off.
+// Runs the traffic that has arrived (a bounded amount a call): 1 on, 0 off, -1 not known yet.
+// The property's changes are followed from the owner of org.a11y.Bus alone, and that owner
+// from the bus daemon alone; a bus that goes away leaves it off.
 int PollStatus();
 void StopStatus();
+
+// Takes bytes as if they had come from the bus once it took the program's greeting (the
+// questions are asked with serials 4 and 5: who owns org.a11y.Bus, and its IsEnabled), with
+// no socket: the reader's handling of what any peer may send, for tests and fuzzing. 1 on, 0
+// off, -1 not known yet; StopStatus starts it afresh.
+int TakeStatusBytes(const std::string& bytes);
 
 // The socket address of a D-Bus address (its first unix path or abstract name): a path, or a
 // 0 byte and the abstract name; "" when it has none.

@@ -67,7 +67,10 @@ int Characters(const std::string& text);
 std::string Slice(const std::string& text, int start, int end);
 GVariant* TextAround(const std::string& text, int offset, guint32 unit, int shift);
 
-// The answers to the bus's calls (atspi_interfaces.cpp).
+// The answers to the bus's calls (atspi_interfaces.cpp). Answer: the reply to a method of an
+// interface for a node, its parameters of the method's own type (GDBus checks them), or null
+// for a method not offered.
+GVariant* Answer(int node, const char* interface, const char* method, GVariant* parameters);
 GDBusNodeInfo* NewInterfaceInfo();  // every interface offered, for the bridge to keep
 extern const GDBusInterfaceVTable kVTable;
 extern const GDBusSubtreeVTable kSubtree;

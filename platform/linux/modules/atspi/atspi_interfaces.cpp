@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/modules/atspi/atspi_bridge.h"
+#include "platform/linux/modules/atspi/atspi_offsets.h"
 
 namespace platform::accessibility::atspi {
 namespace {
@@ -98,15 +99,9 @@ GVariant* EmptyAttributes() {
   return g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0);
 }
 
-void MethodCall(GDBusConnection*, const char*, const char*, const char* interface,
-                const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                gpointer userData) {
-  const int node = NodeFromData(userData);
-  if (node == kNone) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.a11y.atspi.Error.Stale",
-                                               "This object is gone");
-    return;
-  }
+}  // namespace
+
+GVariant* Answer(int node, const char* interface, const char* method, GVariant* parameters) {
   std::string name = method;
   std::string in = interface;
   GVariant* reply = nullptr;
@@ -164,7 +159,7 @@ void MethodCall(GDBusConnection*, const char*, const char*, const char* interfac
       g_variant_get(parameters, "(iiu)", &px, &py, &coordinates);
       auto inside = [&](int n) {
         Extents(n, coordinates, &x, &y, &width, &height);
-        return px >= x && py >= y && px < x + width && py < y + height;
+        return Inside(px, py, x, y, width, height);
       };
       if (name == "Contains") {
         reply = g_variant_new("(b)", inside(node));
@@ -218,16 +213,15 @@ void MethodCall(GDBusConnection*, const char*, const char*, const char* interfac
       guint32 coordinates = 0;
       if (name == "GetCharacterExtents") {
         g_variant_get(parameters, "(iu)", &offset, &coordinates);
-        end = offset + 1;
       } else {
         g_variant_get(parameters, "(iiu)", &offset, &end, &coordinates);
       }
+      const CharacterRange range = name == "GetCharacterExtents" ? CharacterAt(offset, length)
+                                                                 : RangeWithin(offset, end, length);
       Extents(node, coordinates, &x, &y, &width, &height);
       // Half-width characters of half the line's height, from the value's left edge.
-      int cell = height / 2;
-      offset = CLAMP(offset, 0, length);
-      end = CLAMP(end, offset, length);
-      reply = g_variant_new("(iiii)", x + offset * cell, y, (end - offset) * cell, height);
+      CellsOf(x, height / 2, range, &x, &width);
+      reply = g_variant_new("(iiii)", x, y, width, height);
     } else if (name == "GetOffsetAtPoint") {
       reply = g_variant_new("(i)", -1);
     } else if (name == "GetNSelections") {
@@ -255,6 +249,21 @@ void MethodCall(GDBusConnection*, const char*, const char*, const char* interfac
         g_variant_new("(@a((so)(so)(so)iiassusau))",
                       g_variant_new_array(G_VARIANT_TYPE("((so)(so)(so)iiassusau)"), nullptr, 0));
   }
+  return reply;
+}
+
+namespace {
+
+void MethodCall(GDBusConnection*, const char*, const char*, const char* interface,
+                const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                gpointer userData) {
+  const int node = NodeFromData(userData);
+  if (node == kNone) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.a11y.atspi.Error.Stale",
+                                               "This object is gone");
+    return;
+  }
+  GVariant* reply = Answer(node, interface, method, parameters);
   if (reply == nullptr) {
     g_dbus_method_invocation_return_dbus_error(
         invocation, "org.freedesktop.DBus.Error.UnknownMethod", "Not offered here");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/linux/modules/atspi/atspi_bridge.h"
+#include "platform/linux/modules/atspi/atspi_limits.h"
 
 namespace platform::accessibility::atspi {
 
@@ -18,6 +19,11 @@ Bridge bridge;
 namespace {
 
 constexpr char kEventObject[] = "org.a11y.atspi.Event.Object";
+// A pump's share of the bus's traffic: what is left waits for the next frame.
+constexpr int kIterationsPerPump = 256;
+constexpr gint64 kPumpMicroseconds = 4000;
+
+guint limitFilter = 0;  // of the calls a client may have waiting (atspi_limits.h)
 
 void Emit(int node, const char* interface, const char* member, const char* detail, int detail1,
           int detail2, GVariant* data) {
@@ -111,6 +117,7 @@ void BusConnected(GObject*, GAsyncResult* result, gpointer attempt) {
   GDBusConnection* bus = FinishConnection(result, attempt, "no accessibility bus: ");
   if (bus == nullptr) return;
   bridge.bus = bus;
+  limitFilter = LimitCalls(bus);
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   bridge.closedHandler = g_signal_connect(bus, "closed", G_CALLBACK(BusClosed), nullptr);
   bridge.subtree = g_dbus_connection_register_subtree(
@@ -185,6 +192,8 @@ void Stop() {
     if (bridge.closedHandler != 0) g_signal_handler_disconnect(bridge.bus, bridge.closedHandler);
     if (bridge.subtree != 0) g_dbus_connection_unregister_subtree(bridge.bus, bridge.subtree);
     if (bridge.cache != 0) g_dbus_connection_unregister_object(bridge.bus, bridge.cache);
+    StopLimitingCalls(bridge.bus, limitFilter);
+    limitFilter = 0;
     g_dbus_connection_close(bridge.bus, nullptr, nullptr, nullptr);
     g_clear_object(&bridge.bus);
   }
@@ -248,11 +257,15 @@ void AnnounceActivation() {
 }
 
 // The replies and calls that arrived are handled here, and what they start belongs to the
-// same context.
+// same context. Bounded, so that clients calling without end cannot hold the frame; the calls
+// they may have waiting are bounded too (atspi_limits.h).
 void Pump() {
   if (bridge.context == nullptr) return;
   g_main_context_push_thread_default(bridge.context);
-  while (g_main_context_iteration(bridge.context, FALSE)) {
+  const gint64 until = g_get_monotonic_time() + kPumpMicroseconds;
+  for (int i = 0; i < kIterationsPerPump && g_main_context_iteration(bridge.context, FALSE) &&
+                  g_get_monotonic_time() < until;
+       ++i) {
   }
   g_main_context_pop_thread_default(bridge.context);
   AnnounceActivation();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/modules/atspi/atspi_bridge.h"
+#include "platform/linux/modules/atspi/atspi_offsets.h"
 
 namespace platform::accessibility::atspi {
 namespace {
@@ -212,8 +213,8 @@ std::string Slice(const std::string& text, int start, int end) {
 GVariant* TextAround(const std::string& text, int offset, guint32 unit, int shift) {
   int length = Characters(text);
   if (unit == 0) {
-    int at = offset + shift;
-    if (at < 0 || at >= length) return g_variant_new("(sii)", "", 0, 0);
+    const int at = ShiftedOffset(offset, shift, length);
+    if (at < 0) return g_variant_new("(sii)", "", 0, 0);
     return g_variant_new("(sii)", Slice(text, at, at + 1).c_str(), at, at + 1);
   }
   if (shift != 0) return g_variant_new("(sii)", "", 0, 0);

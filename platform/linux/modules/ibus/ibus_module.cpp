@@ -67,6 +67,18 @@ void SendTable(const Table& table) {
     host->hideCandidates();
 }
 
+// Every signal of the context, before libibus turns it into a commit, a preedit, a table:
+// only the daemon's own connection, the owner of its name, may send them. Another client of
+// the bus can send a signal to the program's connection alone, and it is dropped here.
+void OnContextSignal(GDBusProxy* proxy, const char* sender, const char*, GVariant*, gpointer) {
+  gchar* owner = g_dbus_proxy_get_name_owner(proxy);
+  const bool fromDaemon = owner != nullptr && sender != nullptr && g_strcmp0(owner, sender) == 0;
+  g_free(owner);
+  if (fromDaemon) return;
+  GSignalInvocationHint* hint = g_signal_get_invocation_hint(proxy);
+  if (hint != nullptr) g_signal_stop_emission(proxy, hint->signal_id, hint->detail);
+}
+
 void OnCommit(IBusInputContext*, IBusText* text, gpointer data) {
   if (Of(data) == current) host->commit(ibus_text_get_text(text));
 }
@@ -198,6 +210,7 @@ void OnContext(GObject*, GAsyncResult* result, gpointer data) {
   }
   if (made == nullptr) return StepFailed(error);
   attempt->context = made;
+  g_signal_connect(made, "g-signal", G_CALLBACK(OnContextSignal), attempt);
   g_signal_connect(made, "commit-text", G_CALLBACK(OnCommit), attempt);
   g_signal_connect(made, "update-preedit-text", G_CALLBACK(OnUpdatePreedit), attempt);
   g_signal_connect(made, "show-preedit-text", G_CALLBACK(OnShowPreedit), attempt);
