@@ -141,6 +141,7 @@ class AtspiModuleTest : public ::testing::Test {
     g_dbus_connection_register_object(reader, "/org/a11y/atspi/accessible/root",
                                       services->interfaces[1], &kServiceVTable, nullptr, nullptr,
                                       nullptr);
+    g_dbus_node_info_unref(services);  // the registrations hold their interfaces
     for (const char* name : {"org.a11y.Bus", "org.a11y.atspi.Registry"}) {
       g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
           reader, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
