@@ -2,6 +2,7 @@
 // clipboard's owner as the test scripts it, a clock, and what the program was handed.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ struct Server {
   std::map<unsigned long, Property> windows;  // the requestors alive, by id
   unsigned long nextWindow = 0x400001;
   std::vector<unsigned long> destroyed;
+  int requestsOnGone = 0;  // requests that name a window no longer there
   std::vector<std::pair<unsigned long, int>> converts;  // window, kind asked for
   int deletes = 0;                                      // property deletions: pieces asked for
   long bytesServed = 0;                                 // property bytes handed to the reader
@@ -52,15 +54,21 @@ inline unsigned long CreateRequestor() {
   server.windows[window] = Property{};
   return window;
 }
+inline void CountGone(unsigned long window) {
+  if (server.windows.count(window) == 0) ++server.requestsOnGone;
+}
 inline void DestroyRequestor(unsigned long window) {
+  CountGone(window);
   server.destroyed.push_back(window);
   server.windows.erase(window);
 }
 inline void Convert(unsigned long window, int kind) {
+  CountGone(window);
   server.converts.emplace_back(window, kind);
 }
 inline bool GetProperty(unsigned long window, long offsetUnits, long units, PropertyPiece* piece) {
   server.clockUs += server.usPerGet;
+  CountGone(window);
   auto found = server.windows.find(window);
   if (server.failGets || found == server.windows.end() || offsetUnits < 0 || units < 0)
     return false;
@@ -88,6 +96,7 @@ inline void FreePiece(PropertyPiece* piece) {
 }
 inline void DeleteProperty(unsigned long window) {
   ++server.deletes;
+  CountGone(window);
   auto found = server.windows.find(window);
   if (found != server.windows.end()) found->second = Property{};
 }

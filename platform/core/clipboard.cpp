@@ -94,9 +94,9 @@ int CancelClipboardRequest() {
   return 0;
 }
 
-void EndClipboardReadForTyping() {
+void EndClipboardReadForTyping(const std::string& what) {
   if (readSerial == 0) return;
-  LogUtf8("the paste ends: the user typed");
+  LogUtf8("the paste ends: the user typed (" + what + ")");
   CancelClipboardRequest();
 }
 

@@ -255,7 +255,8 @@ void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
   switch (event.kind) {
     case InputEvent::kKeyDown: {
-      if (!IsModifierKey(event.key)) EndClipboardReadForTyping();
+      if (!IsModifierKey(event.key))
+        EndClipboardReadForTyping("the key of scan code " + std::to_string(event.key));
       // A key without a scan code has no state to hold, but still types.
       if (event.key > 0 && event.key < 256) {
         auto k = static_cast<size_t>(event.key);
@@ -282,12 +283,12 @@ void DispatchInput(const InputEvent& event) {
       session.buttonsPressed |= event.key;
       break;
     case InputEvent::kText:
-      EndClipboardReadForTyping();
+      EndClipboardReadForTyping("text");
       for (char byte : Utf8ToCp932(event.text))
         SendCharacter(static_cast<unsigned char>(byte), KeyMods(event));
       break;
     case InputEvent::kEditing:
-      if (!event.text.empty()) EndClipboardReadForTyping();
+      if (!event.text.empty()) EndClipboardReadForTyping("a composition");
       DispatchComposition(event);
       break;
     case InputEvent::kFocusGained:

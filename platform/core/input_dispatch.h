@@ -60,8 +60,8 @@ void DispatchImeReport(const ImeEvent& event);
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last);
 
 // The user typed or edited: a paste under way ends, so that nothing it still sends lands after
-// (or over) what was typed.
-void EndClipboardReadForTyping();
+// (or over) what was typed. what: the input, for the log.
+void EndClipboardReadForTyping(const std::string& what);
 
 // A clipboard text the backend holds whole, handed on by DispatchClipboardText in pieces until
 // no more is wanted.
