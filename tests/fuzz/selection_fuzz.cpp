@@ -37,12 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool delivered = false;     // the current read's last piece went
   for (int step = 0; step < 256 && !in.Empty(); ++step) {
     const unsigned op = in.Byte();
-    const std::string before = server.text;
+    std::string before = server.text;
     const int lastSerial = server.lastSerial;
     switch (op % 11) {
       case 0:
         earlier = window;
         server.text.clear();
+        before.clear();
         server.ended = false;
         StartSelectionRead(++serial, now);
         window = fake_selection::Requestor();
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 1: {
         unsigned byte = in.Byte();
-        OnSelectionNotify(byte & 1 ? earlier : window, KindFrom(byte >> 1), byte & 0x10, now);
+        OnSelectionNotify(byte & 1 ? earlier : window, KindFrom((byte >> 1) & 7), byte & 0x10, now);
         break;
       }
       case 2: {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              ++i)
           bytes += piece;
         static const int kFormats[] = {8, 8, 16, 32, 0, 7};
-        fake_selection::Put(shape & 0x80 ? earlier : window, bytes, KindFrom(shape),
+        fake_selection::Put(shape & 0x80 ? earlier : window, bytes, KindFrom(shape & 7),
                             shape & 0x40 ? "image/png" : "", kFormats[(shape >> 3) % 6]);
         break;
       }

@@ -2,6 +2,7 @@
 // "ready" once it owns the clipboard, then a line for what it saw, and runs until killed.
 // Usage: hostile_clipboard_owner MODE [WINDOW]
 //   destroy   destroys the window that the paste's answer should go to
+//   kill      has the server close the connection that made that window
 //   endless   answers in increments that never end, 1000 letters each; "ended after N pieces"
 //             once the paste's window goes
 //   controls  12 MB of control characters in one answer, while it asks WINDOW for
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
       XDestroyWindow(display, requestor);
       XFlush(display);
       Say("destroyed");
+    } else if (mode == "kill") {
+      XKillClient(display, requestor);
+      XFlush(display);
+      Say("killed");
     } else if (mode == "png") {
       XSelectInput(display, requestor, StructureNotifyMask);
       Put(requestor, request.property, XInternAtom(display, "image/png", False), "67");

@@ -51,6 +51,17 @@ xdotool key --delay 0 3 Return
 expect_screen hostile_destroyed 3 0 0
 kill -0 $pid || fail "the program ended"
 
+# The owner has the server close the connection that asks it: the paste fails, the program goes
+# on, and later pastes open a new connection.
+start_owner kill
+open_total
+xdotool key ctrl+v
+wait_line owner.txt killed
+wait_line $log "the paste failed: the connection to the X display for the clipboard was lost"
+xdotool key --delay 0 2 Return
+expect_screen hostile_killed 2 0 0
+kill -0 $pid || fail "the program ended"
+
 # Increments that never end while 77 is typed into the teams entry: typing ends the paste, and
 # the teams read 77.
 start_owner endless
@@ -62,7 +73,7 @@ xdotool key --delay 0 7 7
 wait_line owner.txt "ended after"
 grep -aq "the paste ends: the user typed" $log || fail "the paste did not end with the typing"
 xdotool key Return
-expect_screen hostile_endless 3 77 0
+expect_screen hostile_endless 2 77 0
 
 # 12 MB of control characters, which the entry skips, in one answer: the window goes on
 # answering while the paste is read, and the read stops at its limit.

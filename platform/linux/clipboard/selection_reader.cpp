@@ -80,6 +80,7 @@ bool Hand(const unsigned char* bytes, unsigned long count, int kind, bool last) 
 }
 
 std::string TypeName(const PropertyPiece& piece) {
+  if (piece.kind == kIncrement) return "INCR within increments";
   std::string name = piece.typeName.empty() ? "an unnamed type" : piece.typeName.substr(0, 64);
   if (piece.kind == kUtf8Text || piece.kind == kLatin1Text)
     name += " in items of " + std::to_string(piece.format) + " bits";

@@ -87,7 +87,14 @@ void Flush() {
 }
 
 std::string TakeError() {
+  if (ConnectionLost(display)) return "the connection to the X display for the clipboard was lost";
   return TakeRequestError(display, firstSerial);
+}
+
+// A lost connection is closed; the next paste opens a new one.
+void CloseIfLost() {
+  if (display == nullptr || !ConnectionLost(display)) return;
+  CloseClipboardConnection();
 }
 
 long long Microseconds() {
@@ -127,6 +134,7 @@ bool Connect() {
 }  // namespace
 
 bool StartClipboardRead(int serial, int nowMs) {
+  CloseIfLost();
   if (!Connect()) return false;
   StartSelectionRead(serial, nowMs);
   return true;
@@ -156,6 +164,7 @@ void PumpClipboard(int nowMs) {
     }
   }
   PumpSelectionRead(nowMs);
+  CloseIfLost();
 }
 
 void CloseClipboardConnection() {

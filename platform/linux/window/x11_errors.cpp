@@ -58,8 +58,24 @@ int RequestFailed(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// Xlib ends the process when this returns; it must not.
-int ConnectionLost(Display*) {
+std::array<Display*, 4> lost{};
+
+// After a kept connection's loss Xlib goes on, with the connection marked dead.
+void GoOn(Display*, void*) {}
+
+// Xlib ends the process when this returns, unless the connection has an exit handler of its
+// own: the window's connection must end the program as the program's own end does.
+int Lost(Display* display) {
+  if (Keeps(display)) {
+    for (Display*& d : lost) {
+      if (d == nullptr || d == display) {
+        d = display;
+        break;
+      }
+    }
+    LogUtf8("a connection of the program's own to the X display was lost; the program goes on");
+    return 0;
+  }
   constexpr char kReason[] = "the connection to the X display was lost";
   LogUtf8(kReason);
   Notice(kReason, "X ディスプレイとの接続が切れました");
@@ -70,20 +86,31 @@ int ConnectionLost(Display*) {
 
 void InstallErrorHandlers() {
   XSetErrorHandler(RequestFailed);
-  XSetIOErrorHandler(ConnectionLost);
+  XSetIOErrorHandler(Lost);
 }
 
 void KeepErrorsFor(Display* display) {
   for (Display*& d : keeping) {
     if (d == nullptr || d == display) {
       d = display;
+      XSetIOErrorExitHandler(display, GoOn, nullptr);
       return;
     }
   }
 }
 
+bool ConnectionLost(Display* display) {
+  for (Display* d : lost) {
+    if (d == display) return true;
+  }
+  return false;
+}
+
 void ForgetErrorsOf(Display* display) {
   for (Display*& d : keeping) {
+    if (d == display) d = nullptr;
+  }
+  for (Display*& d : lost) {
     if (d == display) d = nullptr;
   }
   for (KeptError& error : kept) {
