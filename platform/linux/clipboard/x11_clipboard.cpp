@@ -170,8 +170,8 @@ void PumpClipboard(int nowMs) {
 void CloseClipboardConnection() {
   if (display == nullptr) return;
   CancelSelectionRead();
+  XCloseDisplay(display);  // still kept: a loss noticed only now ends nothing
   ForgetErrorsOf(display);
-  XCloseDisplay(display);
   display = nullptr;
 }
 

@@ -22,6 +22,7 @@
 
 #include "platform/core/log.h"
 #include "platform/linux/single_copy/claim_holder.h"
+#include "platform/linux/window/x11_errors.h"
 
 namespace platform::x11 {
 namespace {
@@ -182,13 +183,18 @@ int ClaimDisplay(const std::string& selection, std::string* reason) {
               "; a second copy will not be noticed";
     return 0;
   }
+  // Any client may have the server close this connection; that ends the claim, not the program.
+  KeepErrorsFor(display);
   claimDisplay = display;
   *reason = "single display claim: " + chosenName + passedOver;
   return 0;
 }
 
 void ReleaseDisplayClaim() {
-  if (claimDisplay != nullptr) XCloseDisplay(claimDisplay);
+  if (claimDisplay != nullptr) {
+    XCloseDisplay(claimDisplay);
+    ForgetErrorsOf(claimDisplay);
+  }
   claimDisplay = nullptr;
 }
 
