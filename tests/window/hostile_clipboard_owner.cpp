@@ -9,6 +9,8 @@
 //             _NET_WM_PING after _NET_WM_PING; "pings answered while read: N" once the paste's
 //             window goes
 //   png       answers with image/png; "read" once the paste's window goes
+//   killclaim has the server close the connection that holds the selection WINDOW names, then
+//             ends, owning nothing
 //   latin1    refuses UTF-8 and answers STRING with Latin-1 text; "read" once the paste's
 //             window goes
 #include <X11/Xatom.h>
@@ -104,6 +106,14 @@ int main(int argc, char** argv) {
   XSetErrorHandler(IgnoreError);
   utf8 = XInternAtom(display, "UTF8_STRING", False);
   incr = XInternAtom(display, "INCR", False);
+  if (mode == "killclaim" && argc > 2) {
+    Window holder = XGetSelectionOwner(display, XInternAtom(display, argv[2], False));
+    if (holder == None) return 1;
+    XKillClient(display, holder);
+    XSync(display, False);
+    Say("killed");
+    return 0;
+  }
   Window self = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
   XSetSelectionOwner(display, clipboard, self, CurrentTime);
