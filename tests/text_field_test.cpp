@@ -494,6 +494,43 @@ TEST_F(TextFieldTest, ADroppedPasteNeverArrives) {
   EXPECT_EQ(Text(next), "") << "the ended field's paste reached the next one";
 }
 
+// Typing or editing while a paste is on its way ends the paste: what is typed lands, and
+// nothing the clipboard's owner sends later goes after it or over it. Modifier keys alone
+// leave the paste be.
+TEST_F(TextFieldTest, TypingWhileAPasteIsOnItsWayEndsThePaste) {
+  namespace key = platform::key;
+  struct Case {
+    const char* name;
+    std::function<void()> input;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"typed text", [] { PushText("77"); }, "77"},
+      {"an editing key", [] { PushKeyPress(key::kLeft); }, ""},
+      {"Backspace", [] { PushKeyPress(key::kBackspace); }, ""},
+      {"a composition", [] { PushEditing("\xE3\x81\x82", 0, 0); }, ""},
+      {"Shift and Ctrl alone",
+       [] {
+         PushKeyPress(key::kLeftShift);
+         PushKeyPress(key::kRightCtrl);
+       },
+       "11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int handle = MakeActiveField(2, 1);
+    DeferClipboardReads(true);
+    SetClipboardUtf8("11");
+    Type(std::string(1, kPaste));
+    c.input();
+    platform::Pump();
+    EXPECT_EQ(AnswerClipboardReads(), 1);
+    platform::Pump();
+    EXPECT_EQ(Text(handle), c.text);
+    DeleteInputField(handle);
+  }
+}
+
 // A paste stops reading once the queue is full: of a clipboard of megabytes only the start is
 // fetched.
 TEST_F(TextFieldTest, AHugePasteReadsOnlyWhatTheQueueTakes) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
+#include "platform/core/log.h"
 #include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
@@ -77,6 +78,12 @@ int CancelClipboardRequest() {
   readSerial = 0;
   unfinished.clear();
   return 0;
+}
+
+void EndClipboardReadForTyping(const std::string& what) {
+  if (readSerial == 0) return;
+  LogUtf8("the paste ends: the user typed (" + what + ")");
+  CancelClipboardRequest();
 }
 
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last) {

@@ -130,6 +130,26 @@ int PlainCharacterFor(const InputEvent& event) {
   return shift ? -1 : c;
 }
 
+// The keys that only change what other keys do: pressing one types and edits nothing.
+bool IsModifierKey(int scanCode) {
+  switch (scanCode) {
+    case key::kLeftShift:
+    case key::kRightShift:
+    case key::kLeftCtrl:
+    case key::kRightCtrl:
+    case 56:    // Alt
+    case 0xB8:  // AltGr
+    case 58:    // Caps Lock
+    case 69:    // Num Lock
+    case 70:    // Scroll Lock
+    case 0xDB:  // the Windows keys
+    case 0xDC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The Shift and Ctrl state that travels with the key's messages.
 int KeyMods(const InputEvent& event) {
   return event.mods & (kModShift | kModCtrl);
@@ -217,6 +237,8 @@ void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
   switch (event.kind) {
     case InputEvent::kKeyDown: {
+      if (!IsModifierKey(event.key))
+        EndClipboardReadForTyping("the key of scan code " + std::to_string(event.key));
       // A key without a scan code has no state to hold, but still types.
       if (event.key > 0 && event.key < 256) {
         auto k = static_cast<size_t>(event.key);
@@ -243,10 +265,12 @@ void DispatchInput(const InputEvent& event) {
       session.buttonsPressed |= event.key;
       break;
     case InputEvent::kText:
+      EndClipboardReadForTyping("text");
       for (char byte : Utf8ToCp932(event.text))
         SendCharacter(static_cast<unsigned char>(byte), KeyMods(event));
       break;
     case InputEvent::kEditing:
+      if (!event.text.empty()) EndClipboardReadForTyping("a composition");
       DispatchComposition(event);
       break;
     case InputEvent::kFocusGained:

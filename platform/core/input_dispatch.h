@@ -59,6 +59,10 @@ void DispatchImeReport(const ImeEvent& event);
 // dropped, or the program has what it can take.
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last);
 
+// The user typed or edited: a paste under way ends, so that nothing it still sends lands after
+// (or over) what was typed. what: the input, for the log.
+void EndClipboardReadForTyping(const std::string& what);
+
 // A clipboard text the backend holds whole, handed on by DispatchClipboardText in pieces until
 // no more is wanted.
 void DispatchWholeClipboardText(int serial, std::string_view utf8);

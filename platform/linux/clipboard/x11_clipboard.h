@@ -9,8 +9,9 @@ namespace platform::x11 {
 // to ask (the caller reads the clipboard another way).
 bool StartClipboardRead(int serial, int nowMs);
 void CancelClipboardRead();
-// Takes what the clipboard's owner has sent, without blocking; gives up on an owner that has
-// sent nothing for a while.
+// Takes what the clipboard's owner has sent, without blocking and a frame's share at a time;
+// gives up on an owner that has sent nothing for a while, and ends a read at its limits
+// (selection_reader.h).
 void PumpClipboard(int nowMs);
 void CloseClipboardConnection();
 

@@ -24,15 +24,16 @@
 #include "platform/core/notice.h"
 #include "platform/core/session.h"
 #include "platform/linux/accessibility/accessibility.h"
-#include "platform/linux/single_copy/display_name.h"
-#include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/sdl_input_context.h"
 #include "platform/linux/keys/sdl_key_map.h"
-#include "platform/linux/window/sdl_renderer_view.h"
+#include "platform/linux/single_copy/display_name.h"
 #include "platform/linux/single_copy/single_instance.h"
+#include "platform/linux/system/environment.h"
+#include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/wayland_output.h"
 #include "platform/linux/window/window_placement.h"
 #include "platform/linux/window/x11_desktop.h"
+#include "platform/linux/window/x11_errors.h"
 
 namespace platform::backend {
 namespace {
@@ -208,7 +209,7 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
   std::string driver = SDL_GetCurrentVideoDriver();
   LogUtf8("video driver: " + driver);
   bool onX11 = driver == "x11";
-  x11::EndOnLostConnection();  // also over any handler that SDL set
+  x11::InstallErrorHandlers();  // also over any handler that SDL set
   int desktopScale = DesktopScale();
   // Hidden until placed, so that the window manager's frame can be asked for first. Elsewhere
   // the buffer takes the output's whole scale.
@@ -288,7 +289,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
   // The lock's folder depends on the environment, which launchers set differently; every copy
   // for this user on the display meets the display's claim.
   if (locked == 0) {
-    x11::EndOnLostConnection();
+    x11::InstallErrorHandlers();
     locked = x11::ClaimDisplay("_TOKINURA_S" + std::to_string(getuid()) + "_" + titleUtf8, &reason);
     LogUtf8(reason);
   }

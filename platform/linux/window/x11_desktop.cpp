@@ -21,21 +21,15 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/core/notice.h"
+#include "platform/linux/single_copy/claim_holder.h"
+#include "platform/linux/window/x11_errors.h"
 
 namespace platform::x11 {
 namespace {
 
 constexpr int kFrameWaitMs = 200;
+constexpr int kClaimNames = 4;    // the display's claim and the names it may pass to
 Display* claimDisplay = nullptr;  // the connection that holds the display's selection
-
-// Xlib calls this when the connection breaks and ends the process when it returns; it must not.
-int ConnectionLost(Display*) {
-  constexpr char kReason[] = "the connection to the X display was lost";
-  LogUtf8(kReason);
-  Notice(kReason, "X ディスプレイとの接続が切れました");
-  _exit(-1 & 0xFF);
-}
 
 // The atoms of a window's property of type ATOM; empty when it has none.
 std::vector<Atom> AtomList(Display* display, Window window, Atom property) {
@@ -148,31 +142,60 @@ int ClaimDisplay(const std::string& selection, std::string* reason) {
     *reason = "single display claim: no X display to claim";
     return 0;
   }
-  Atom name = XInternAtom(display, selection.c_str(), False);
   Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-  // Looking and taking with the server grabbed: no other client runs in between.
+  // Looking and taking with the server grabbed: no other client runs in between. Any client
+  // may take a name first; only one of this user's is a copy of the program. A name held by
+  // another user's client (or one whose user is not to be told) is passed over for the next,
+  // so that nobody else can keep the program from starting, nor the copies from meeting.
   XGrabServer(display);
-  Window holder = XGetSelectionOwner(display, name);
-  if (holder == None) XSetSelectionOwner(display, name, owner, CurrentTime);
+  std::string copyHolds;
+  std::string passedOver;
+  Atom chosen = None;
+  std::string chosenName;
+  for (int i = 0; i < kClaimNames && copyHolds.empty(); ++i) {
+    std::string name = i == 0 ? selection : selection + "#" + std::to_string(i + 1);
+    Atom atom = XInternAtom(display, name.c_str(), False);
+    Window holder = XGetSelectionOwner(display, atom);
+    std::string who;
+    if (holder == None) {
+      if (chosen == None) {
+        chosen = atom;
+        chosenName = name;
+      }
+    } else if (ClaimHolderOf(display, holder, &who) == kHolderThisUser) {
+      copyHolds = name;
+    } else {
+      passedOver += "; " + name + " is held by " + who;
+    }
+  }
+  if (copyHolds.empty() && chosen != None) XSetSelectionOwner(display, chosen, owner, CurrentTime);
   XUngrabServer(display);
-  if (holder == None) holder = XGetSelectionOwner(display, name);
-  if (holder != owner) {
+  if (copyHolds.empty() && chosen != None && XGetSelectionOwner(display, chosen) != owner)
+    copyHolds = chosenName;
+  if (!copyHolds.empty()) {
     XCloseDisplay(display);
-    *reason = "another copy of the program is running on this display (it holds " + selection + ")";
+    *reason = "another copy of the program is running on this display (it holds " + copyHolds + ")";
     return -1;
   }
+  if (chosen == None) {
+    XCloseDisplay(display);
+    *reason = "single display claim: no name left to claim" + passedOver +
+              "; a second copy will not be noticed";
+    return 0;
+  }
+  // Any client may have the server close this connection; that ends the claim, not the program.
+  KeepErrorsFor(display);
   claimDisplay = display;
-  *reason = "single display claim: " + selection;
+  *reason = "single display claim: " + chosenName + passedOver;
   return 0;
 }
 
 void ReleaseDisplayClaim() {
-  if (claimDisplay != nullptr) XCloseDisplay(claimDisplay);
+  if (claimDisplay != nullptr) {
+    XCloseDisplay(claimDisplay);
+    ForgetErrorsOf(claimDisplay);
+  }
   claimDisplay = nullptr;
-}
-
-void EndOnLostConnection() {
-  XSetIOErrorHandler(ConnectionLost);
 }
 
 void SetLegacyName(Display* display, Window window, const std::string& captionUtf8) {

@@ -36,14 +36,12 @@ bool RequestFrameExtents(Display* display, Window window, FrameExtents* extents)
 
 // Claims the display for this copy of the program: the selection of that name, taken with the
 // server grabbed so that of two copies starting at once only one gets it. The claim lasts as
-// long as the connection that holds it, which goes with the process. -1 when another client
-// holds it; 0 when claimed or when there is no X display to claim (*reason says which).
+// long as the connection that holds it, which goes with the process. A name held by a client
+// of another user is no copy of the program: the next of a few names is taken instead. -1 when
+// a client of this user holds one; 0 when claimed, when every name is held by others, or when
+// there is no X display to claim (*reason says which).
 int ClaimDisplay(const std::string& selection, std::string* reason);
 void ReleaseDisplayClaim();
-
-// A lost connection to the display is logged and ends the program with -1, instead of Xlib's
-// own exit with 1.
-void EndOnLostConnection();
 
 // Puts the caption in WM_NAME as compound text, which every tool reads (Xlib's default writes
 // UTF-8 bytes there as Latin-1), beside the UTF-8 of _NET_WM_NAME.
