@@ -336,6 +336,13 @@ void Announce(int index, accessible::Change change) {
       NotifyWinEvent(EVENT_OBJECT_DESTROY, accessibleWindow, OBJID_CLIENT, child);
       NotifyWinEvent(EVENT_OBJECT_FOCUS, accessibleWindow, OBJID_CLIENT, CHILDID_SELF);
       break;
+    case accessible::kFocusMoved:
+      NotifyWinEvent(EVENT_OBJECT_FOCUS, accessibleWindow, OBJID_CLIENT,
+                     index >= 0 ? child : CHILDID_SELF);
+      break;
+    case accessible::kAnnounced:
+      NotifyWinEvent(EVENT_SYSTEM_ALERT, accessibleWindow, OBJID_CLIENT, CHILDID_SELF);
+      break;
   }
 }
 
