@@ -28,14 +28,18 @@ constexpr int kMinusButton = 9;
 constexpr int kObjects = 10;
 
 std::vector<std::pair<int, accessible::Change>> heard;
+std::vector<std::string> announced;  // each announcement's message, as it was made
 
 class AccessibleScreenTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
     heard.clear();
-    accessible::SetListener(
-        [](int index, accessible::Change change) { heard.emplace_back(index, change); });
+    announced.clear();
+    accessible::SetListener([](int index, accessible::Change change) {
+      heard.emplace_back(index, change);
+      if (change == accessible::kAnnounced) announced.push_back(accessible::Announcement());
+    });
   }
   void TearDown() override {
     accessible::SetListener(nullptr);
@@ -360,5 +364,45 @@ TEST_P(LanguageTest, ARefusedNumberIsAnnouncedOnceBeforeTheEntryAsksAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "japanese" : "english"; });
+
+// While an entry is open the input method is read aloud as the overlay shows it: the mode as
+// the entry opens and when it changes, the composition as it grows, the selected candidate
+// with its place; a full-width digit the field drops is announced as not taken.
+TEST_F(AccessibleScreenTest, TheInputMethodIsReadAloudWhileAnEntryIsOpen) {
+  const std::vector<const char*> candidates = {"\x8a\xbf", "\x8a\xca", "\x8a\xb4"};  // 漢 缶 感
+  auto show = [&](int selected) {
+    platform::ImeEvent event{.kind = platform::ImeEvent::kCandidates,
+                             .candidates = candidates.data(),
+                             .candidateCount = 3,
+                             .selectedCandidate = selected};
+    PushImeEvent(event);
+  };
+  Run({[] {
+         SetConversionMode(0x09);  // hiragana
+         PushImeEvent({.kind = platform::ImeEvent::kOpenStatus, .open = 1});
+         announced.clear();
+         PushKeyPress(key::k2);
+       },
+       nullptr, nullptr, nullptr,
+       [] {
+         PushImeEvent({.kind = platform::ImeEvent::kStartComposition});
+         PushEditing("か", 1, 0);
+       },
+       [] { PushEditing("かん", 2, 0); }, [&] { show(0); }, [&] { show(1); },
+       [] { PushImeEvent({.kind = platform::ImeEvent::kEndComposition}); },
+       [] {
+         SetConversionMode(0x0B);  // katakana
+         PushImeEvent({.kind = platform::ImeEvent::kOpenStatus, .open = 1});
+       },
+       [] { PushText("３"); }, nullptr, [] { PushKeyPress(key::kEscape); }});
+  const std::vector<std::string> expected = {"全角ひらがな",
+                                             "か",
+                                             "かん",
+                                             "漢 1/3",
+                                             "缶 2/3",
+                                             "全角カタカナ",
+                                             "full-width digits are not taken"};
+  EXPECT_EQ(announced, expected);
+}
 
 }  // namespace
