@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -114,6 +115,17 @@ void PumpScreenReaderKeys() {
   while (!waiting.empty() && now - waiting.front().sent > kLimit)
     Answered(waiting.front().serial, false);
   input_context::key_queue::DispatchReady();
+}
+
+}  // namespace platform::backend
+
+namespace platform::backend {
+
+int ScreenReaderKeysDueInMs() {
+  if (waiting.empty()) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      waiting.front().sent + kLimit - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
 
 }  // namespace platform::backend

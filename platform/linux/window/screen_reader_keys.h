@@ -22,5 +22,8 @@ bool HoldTextForScreenReader(const InputEvent& event);
 bool HoldBehindScreenReaderKeys(const InputEvent& event);
 // Keys past the limit go on; what is ready is dispatched.
 void PumpScreenReaderKeys();
+// How long a wait for the window's events may last before a key waiting for the screen reader
+// is due to go on, in milliseconds; -1 while no key waits.
+int ScreenReaderKeysDueInMs();
 
 }  // namespace platform::backend
