@@ -47,11 +47,16 @@ void SpeakImeChanges() {
     if (!message.empty()) message += ' ';
     message += part;
   };
-  if (now.mode != spoken.mode) add(now.mode);
-  if (now.candidate != spoken.candidate)
+  if (now.mode != spoken.mode && !now.mode.empty()) add(now.mode);
+  if (now.candidate != spoken.candidate && !now.candidate.empty())
     add(now.candidate);
-  else if (now.composition != spoken.composition)
+  else if (now.composition != spoken.composition && !now.composition.empty())
     add(now.composition);
+  // A framework may hide the composition, the candidates and with them the mode for a moment
+  // between two of its reports: the same shown again is not said twice.
+  if (now.composition.empty()) now.composition = spoken.composition;
+  if (now.mode.empty()) now.mode = spoken.mode;
+  if (now.candidate.empty() && ime.composing) now.candidate = spoken.candidate;
   spoken = now;
   if (!message.empty()) platform::AnnounceAccessible(message.c_str(), message.c_str());
 }

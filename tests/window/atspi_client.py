@@ -244,10 +244,18 @@ def listen(seconds):
             kind = event.type.split(":")[-1]
             print("%s %d %s" % (kind, event.detail1, event.any_data), flush=True)
 
+    # The message as the name change carried it: the name read later may be a newer one.
+    named = {}
+
+    def name(event):
+        if event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+            named["message"] = event.any_data
+
     def shown(event):
         if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
-            print("announce %s" % event.source.name, flush=True)
+            print("announce %s" % named.get("message"), flush=True)
     pyatspi.Registry.registerEventListener(text, "object:text-changed")
+    pyatspi.Registry.registerEventListener(name, "object:property-change:accessible-name")
     pyatspi.Registry.registerEventListener(shown, "object:state-changed:showing")
     run_for(seconds)
 

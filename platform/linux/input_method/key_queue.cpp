@@ -79,6 +79,7 @@ void Resend(int serial, std::string text) {
     if (!item.isKey || item.serial != serial) continue;
     item.sent = Clock::now();
     item.text = std::move(text);
+    return;
   }
 }
 
