@@ -356,7 +356,8 @@ void Announce(int index, accessible::Change change) {
                      index >= 0 ? child : CHILDID_SELF);
       break;
     case accessible::kAnnounced:
-      NotifyWinEvent(EVENT_SYSTEM_ALERT, accessibleWindow, OBJID_CLIENT, CHILDID_SELF);
+      // An alert names the object it comes from: the client area would be read by its caption,
+      // not the message. Announcements wait for an object of their own here.
       break;
   }
 }
