@@ -25,22 +25,22 @@ void DrawFrame() {
   Color label = static_cast<Color>(calcState.labelColor);
   Color sign = static_cast<Color>(calcState.signColor);
 
-  platform::DrawText(kRowX, kRowY[0], kLabels[0], label, 0);
+  platform::DrawText(screen::kLabelX[0], kRowY[0], kLabels[0], label, 0);
   DrawValueBox(0);
   platform::DrawFormattedText(kRowX + 8, kRowY[0] + 30, platform::MakeColor(255, 255, 255), "%d",
                               calcState.totalPlayers);
 
-  platform::DrawText(kRowX, kRowY[1], kLabels[1], label, 0);
+  platform::DrawText(screen::kLabelX[1], kRowY[1], kLabels[1], label, 0);
   DrawValueBox(1);
   platform::DrawFormattedText(kRowX + 55, kRowY[1] + 30, platform::MakeColor(255, 255, 255), "%d",
                               calcState.teamCount);
 
-  platform::DrawText(kRowX - 45, kRowY[2], kLabels[2], label, 0);
+  platform::DrawText(screen::kLabelX[2], kRowY[2], kLabels[2], label, 0);
   DrawValueBox(2);
   platform::DrawFormattedText(kRowX - 3, kRowY[2] + 30, platform::MakeColor(255, 255, 255), " %d",
                               calcState.playersPerTeam);
 
-  platform::DrawText(kRowX, kRowY[3], kLabels[3], label, 0);
+  platform::DrawText(screen::kLabelX[3], kRowY[3], kLabels[3], label, 0);
   DrawValueBox(3);
   // The signs in their boxes, whose outlines the frame's update draws.
   const screen::Box& plus = screen::kPlusBox;

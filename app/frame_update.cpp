@@ -21,6 +21,7 @@ void StepLeftPlayers(int step) {
   if (left >= kMaxLeftPlayers) left = kMaxLeftPlayers;
   if (left <= 0) left = 0;
   calcState.leftPlayers = left;
+  NoteBoxStepped();
 }
 
 // Draws the box's outline and counts a left click strictly inside it.
@@ -88,6 +89,7 @@ void UpdateIdleFrame() {
 
 void EndEntry() {
   calcState.mode = ModeIdle;
+  NoteEntryEnded();
   plusKeys.wasHeld = true;
   minusKeys.wasHeld = true;
   // What a screen reader asked of the boxes while the entry was open is not done later.

@@ -19,6 +19,9 @@ inline constexpr const char* kLabels[kRows] = {
     "\x91\xde\x8eU\x90l\x90\x94",                       // 退散人数
 };
 
+// Where each label is drawn from: the result's longer label begins further left.
+constexpr int kLabelX[kRows] = {kRowX, kRowX, kRowX - 45, kRowX};
+
 struct Box {
   int x;
   int y;

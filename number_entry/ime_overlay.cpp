@@ -138,19 +138,20 @@ int DrawImeComposition(int x, int y, int pageSize) {
   return 0;
 }
 
+const char* ImeModeName() {
+  if (!ImeOpen()) return nullptr;
+  int mode = platform::ImeConversionMode();
+  if ((mode & 0x0B) == 0x0B) return kFullKatakana;
+  if ((mode & 0x03) == 0x03) return kHalfKatakana;
+  if ((mode & 0x09) == 0x09) return kFullHiragana;
+  if (mode & 0x08) return kFullAlphanumeric;
+  return kHalfAlphanumeric;
+}
+
 int DrawImeModeName(int x, int y) {
   const FieldStyle& style = CurrentFieldStyle();
-  if (!ImeOpen()) return 0;
-  int mode = platform::ImeConversionMode();
-  const char* name = kHalfAlphanumeric;
-  if ((mode & 0x0B) == 0x0B)
-    name = kFullKatakana;
-  else if ((mode & 0x03) == 0x03)
-    name = kHalfKatakana;
-  else if ((mode & 0x09) == 0x09)
-    name = kFullHiragana;
-  else if (mode & 0x08)
-    name = kFullAlphanumeric;
+  const char* name = ImeModeName();
+  if (name == nullptr) return 0;
   const int width = platform::TextWidth(name, static_cast<int>(std::strlen(name)));
   const int fs = FieldFontSize();
   DrawArea area = CurrentDrawArea();

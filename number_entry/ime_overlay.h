@@ -8,3 +8,6 @@
 int DrawImeComposition(int x, int y, int pageSize);
 // At (x, y), kept within the draw area: the conversion mode while the input method is open.
 int DrawImeModeName(int x, int y);
+// The conversion mode's name as drawn (code page 932), or nullptr while the input method is
+// closed.
+const char* ImeModeName();

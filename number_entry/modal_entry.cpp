@@ -3,6 +3,7 @@
 #include "field_style.h"
 #include "ime_composition.h"
 #include "ime_overlay.h"
+#include "ime_speech.h"
 #include "platform/platform.h"
 #include "text_field.h"
 
@@ -72,9 +73,11 @@ int EnterText(int x, int y, int maxLength, char* destination, int cancelAllowed,
     // The field's room: maxLength half-width characters and the cursor.
     platform::OpenAccessibleEntry(x, y, maxLength * FieldFontSize() / 2 + 2, FieldFontSize());
     DescribeField(field);
+    StartImeSpeech();
     if (platform::Pump() == 0) {
       for (;;) {
         DescribeField(field);
+        SpeakImeChanges();
         result = GetInputFieldState(field);
         if (result != 0) break;
         platform::DrawImage(0, 0, frontPicture, 0);

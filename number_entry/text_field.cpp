@@ -121,10 +121,23 @@ bool NumericAccepts(const InputField& field, signed char c) {
   return false;
 }
 
+// Full-width digits (０ to ９: 0x82 0x4F to 0x82 0x58) look like numbers but are not taken: a
+// screen reader's user is told, so that the input method can be switched off.
+void AnnounceFullWidthDigit(const char* character, int size) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  const auto trail = static_cast<unsigned char>(character[1]);
+  if (size != 2 || lead != 0x82 || trail < 0x4F || trail > 0x58) return;
+  platform::AnnounceAccessible(
+      "\x91S\x8ap\x82\xcc\x90\x94\x8e\x9a\x82\xcd\x93\xfc\x97\xcd\x82\xc5\x82\xab\x82\xdc"
+      "\x82\xb9\x82\xf1",  // 全角の数字は入力できません
+      "full-width digits are not taken");
+}
+
 void TypeCharacter(InputField& field, const char* character, int size) {
   DeleteSelection(field);
   // A 0 byte is no character: it would end the text where the field's length says it goes on.
   if (std::memchr(character, 0, static_cast<size_t>(size)) != nullptr) return;
+  if (field.numericOnly && size == 2) AnnounceFullWidthDigit(character, size);
   if (field.numericOnly && !NumericAccepts(field, static_cast<signed char>(character[0]))) return;
   if (field.singleByteOnly && size == 2) return;
   if (field.doubleByteOnly && size == 1) return;

@@ -259,14 +259,25 @@ int SetImeCandidatePage(int pageSize, int pageStart);
 // the picture. Names and texts are code page 932 like every text here.
 constexpr int kAccessibleValue = 1;   // a labelled read-only value; its text is the number shown
 constexpr int kAccessibleButton = 2;  // a push button with one action
+constexpr int kAccessibleLabel = 3;   // a label drawn beside a value; LabelAccessible links them
 // A handle (with a serial and a type tag), or -1.
 int AddAccessible(int role, const char* name, int x, int y, int width, int height);
 int SetAccessibleText(int handle, const char* text);  // announced when it changes
+// The label names the value: a screen reader reads them together.
+int LabelAccessible(int label, int value);
+// Texts given in Japanese and in English: the platform keeps the user's language.
+// What the window is and which keys work.
+int SetAccessibleWindowDescription(const char* japanese, const char* english);
+// The object that has the focus while no entry is open: told again after an entry closed.
+int FocusAccessible(int handle);
+// A message spoken once, whatever has the focus.
+int AnnounceAccessible(const char* japanese, const char* english);
 // The button's actions that a screen reader asked for since the last call: 0 or more.
 int TakeAccessibleActions(int handle);
 // The open entry: a focused editable text named by the prompt, its text and caret (in bytes)
 // following the field. The name is set before the entry opens.
 int SetAccessibleEntryName(const char* name);
+int SetAccessibleEntryDescription(const char* japanese, const char* english);
 int OpenAccessibleEntry(int x, int y, int width, int height);
 int SetAccessibleEntryText(const char* text, int caretBytes);
 int CloseAccessibleEntry();

@@ -2,7 +2,9 @@
 // on the headless platform.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,18 +18,28 @@ using namespace platform::headless;
 namespace key = platform::key;
 namespace accessible = platform::accessible;
 
-constexpr int kPlusButton = 4;
-constexpr int kMinusButton = 5;
+// Row by row, each label before its value; the boxes on either side of 退散人数.
+constexpr int kTotalValue = 1;
+constexpr int kTeamsValue = 3;
+constexpr int kResultValue = 5;
+constexpr int kPlusButton = 7;
+constexpr int kLeftValue = 8;
+constexpr int kMinusButton = 9;
+constexpr int kObjects = 10;
 
 std::vector<std::pair<int, accessible::Change>> heard;
+std::vector<std::string> announced;  // each announcement's message, as it was made
 
 class AccessibleScreenTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
     heard.clear();
-    accessible::SetListener(
-        [](int index, accessible::Change change) { heard.emplace_back(index, change); });
+    announced.clear();
+    accessible::SetListener([](int index, accessible::Change change) {
+      heard.emplace_back(index, change);
+      if (change == accessible::kAnnounced) announced.push_back(accessible::Announcement());
+    });
   }
   void TearDown() override {
     accessible::SetListener(nullptr);
@@ -57,20 +69,27 @@ struct Expected {
   int x, y, width, height;
 };
 
-TEST_F(AccessibleScreenTest, TreeAfterStartHoldsTheValuesThenTheBoxesWithTheirPlaces) {
+TEST_F(AccessibleScreenTest, TreeAfterStartHoldsTheLabelsValuesAndBoxesInReadingOrder) {
+  // A label sits on its value's line, from where it is drawn, one 32-pixel cell a character.
   const Expected expected[] = {
+      {accessible::kLabel, "全体人数", 245, 35, 128, 32},
       {accessible::kValue, "全体人数", 250, 35, 130, 32},
+      {accessible::kLabel, "チーム数", 245, 135, 128, 32},
       {accessible::kValue, "チーム数", 250, 135, 130, 32},
+      {accessible::kLabel, "片チームの人数", 200, 235, 224, 32},
       {accessible::kValue, "片チームの人数", 250, 235, 130, 32},
-      {accessible::kValue, "退散人数", 250, 335, 130, 32},
+      {accessible::kLabel, "退散人数", 245, 335, 128, 32},
       {accessible::kButton, "退散人数を1人増やす", 213, 335, 32, 32},
+      {accessible::kValue, "退散人数", 250, 335, 130, 32},
       {accessible::kButton, "退散人数を1人減らす", 385, 335, 32, 32},
   };
+  const int labelFor[kObjects] = {1, -1, 3, -1, 5, -1, 8, -1, -1, -1};
+  const int labelledBy[kObjects] = {-1, 0, -1, 2, -1, 4, -1, -1, 6, -1};
   bool checked = false;
   Run({nullptr, [&] {
-         ASSERT_EQ(accessible::ObjectCount(), 6);
+         ASSERT_EQ(accessible::ObjectCount(), kObjects);
          EXPECT_EQ(accessible::EntryIndex(), -1);
-         for (int i = 0; i < 6; ++i) {
+         for (int i = 0; i < kObjects; ++i) {
            const accessible::Object& o = *accessible::ObjectAt(i);
            const Expected& e = expected[i];
            EXPECT_EQ(o.role, e.role) << i;
@@ -79,13 +98,21 @@ TEST_F(AccessibleScreenTest, TreeAfterStartHoldsTheValuesThenTheBoxesWithTheirPl
            EXPECT_EQ(o.y, e.y) << i;
            EXPECT_EQ(o.width, e.width) << i;
            EXPECT_EQ(o.height, e.height) << i;
-           EXPECT_EQ(o.text, i < 4 ? "0" : "") << i;  // the values show 0 from the first frame
+           // The values show 0 from the first frame; a label shows its name.
+           EXPECT_EQ(o.text, e.role == accessible::kValue   ? "0"
+                             : e.role == accessible::kLabel ? e.name
+                                                            : "")
+               << i;
+           EXPECT_EQ(o.labelFor, labelFor[i]) << i;
+           EXPECT_EQ(o.labelledBy, labelledBy[i]) << i;
          }
          checked = true;
        }});
   EXPECT_TRUE(checked);
-  EXPECT_EQ(accessible::ObjectAt(6), nullptr);
-  EXPECT_EQ(accessible::RequestAction(0), -1) << "a value has no action";
+  EXPECT_EQ(accessible::ObjectAt(kObjects), nullptr);
+  EXPECT_EQ(accessible::RequestAction(kTotalValue), -1) << "a value has no action";
+  EXPECT_EQ(accessible::RequestAction(0), -1) << "a label has no action";
+  EXPECT_EQ(accessible::FocusIndex(), -1) << "the window has the focus at the start";
 }
 
 // A press by a screen reader counts as a click does: one step, within 0 to 99999.
@@ -107,7 +134,7 @@ TEST_P(ButtonActionTest, EachPressCountsOneWithinTheRange) {
        },
        nullptr});
   EXPECT_EQ(calcState.leftPlayers, c.left);
-  EXPECT_EQ(Text(3), std::to_string(c.left));
+  EXPECT_EQ(Text(kLeftValue), std::to_string(c.left));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,13 +220,13 @@ TEST_F(AccessibleScreenTest, OpenEntryFollowsTheFieldAndTheValueReadsTheNumberAf
        },
        [&] { EXPECT_EQ(accessible::ObjectAt(accessible::EntryIndex())->caret, 1); },
        [] { PushKeyPress(key::kEnter); }});
-  EXPECT_EQ(entryIndex, 6);
+  EXPECT_EQ(entryIndex, kObjects);
   EXPECT_EQ(nameSeen, "チーム数");
   EXPECT_EQ(textSeen, "42");
   EXPECT_EQ(caretSeen, 2);
   EXPECT_EQ(accessible::EntryIndex(), -1);
   EXPECT_EQ(calcState.teamCount, 42);
-  EXPECT_EQ(Text(1), "42");
+  EXPECT_EQ(Text(kTeamsValue), "42");
   EXPECT_EQ(calcState.leftPlayers, 0) << "a box counted while the entry was open";
 }
 
@@ -226,12 +253,156 @@ TEST_F(AccessibleScreenTest, ChangesAreAnnouncedInOrder) {
        },
        nullptr, [] { PushText("7"); }, nullptr, [] { PushKeyPress(key::kEnter); }});
   const std::vector<std::pair<int, accessible::Change>> expected = {
-      {3, accessible::kTextChanged},                                  // 退散人数 reads 1
-      {6, accessible::kEntryOpened},                                  // the teams' entry
-      {6, accessible::kTextChanged},                                  // 7 typed
-      {6, accessible::kEntryClosing}, {1, accessible::kTextChanged},  // チーム数 reads 7
+      {kLeftValue, accessible::kTextChanged},   // 退散人数 reads 1
+      {-1, accessible::kAnnounced},             // and is announced with the result
+      {kObjects, accessible::kEntryOpened},     // the teams' entry
+      {kObjects, accessible::kTextChanged},     // 7 typed
+      {kObjects, accessible::kEntryClosing},    //
+      {kTeamsValue, accessible::kTextChanged},  // チーム数 reads 7
+      {kResultValue, accessible::kFocusMoved},  // the result has the focus
   };
   EXPECT_EQ(heard, expected);
+}
+
+// What is announced, described and focused, in the user's language: LC_ALL decides.
+class LanguageTest : public AccessibleScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("LC_ALL");
+    if (old != nullptr) oldLocale_ = old;
+    setenv("LC_ALL", GetParam() ? "ja_JP.UTF-8" : "C", 1);
+    AccessibleScreenTest::SetUp();
+  }
+  void TearDown() override {
+    AccessibleScreenTest::TearDown();
+    if (oldLocale_)
+      setenv("LC_ALL", oldLocale_->c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+  static const char* Said(const char* japanese, const char* english) {
+    return GetParam() ? japanese : english;
+  }
+  std::optional<std::string> oldLocale_;
+};
+
+// A box's press is announced once, with the new count and the new result, after both changed.
+TEST_P(LanguageTest, ABoxPressIsAnnouncedOnceWithTheCountAndTheResult) {
+  std::vector<std::string> announced;
+  Run({nullptr,
+       [&] {
+         calcState.totalPlayers = 100;
+         calcState.teamCount = 3;
+         heard.clear();
+         PushKeyPress(key::kEquals);
+       },
+       [&] {
+         for (const auto& [index, change] : heard)
+           if (change == accessible::kAnnounced) announced.push_back(accessible::Announcement());
+         heard.clear();
+         EXPECT_EQ(accessible::RequestAction(kPlusButton), 0);
+       },
+       [&] {
+         for (const auto& [index, change] : heard)
+           if (change == accessible::kAnnounced) announced.push_back(accessible::Announcement());
+       }});
+  const std::vector<std::string> expected = {
+      Said("退散人数 1、片チームの人数 33", "退散人数 1, 片チームの人数 33"),
+      Said("退散人数 2、片チームの人数 32", "退散人数 2, 片チームの人数 32")};
+  EXPECT_EQ(announced, expected);
+}
+
+// The window tells what it does and its keys; the entry its range.
+TEST_P(LanguageTest, TheWindowAndTheEntryAreDescribed) {
+  std::string entryDescription;
+  Run({[] { PushKeyPress(key::k2); }, nullptr, nullptr,
+       [&] {
+         const accessible::Object* entry = accessible::ObjectAt(accessible::EntryIndex());
+         ASSERT_NE(entry, nullptr);
+         entryDescription = entry->description;
+         PushKeyPress(key::kEscape);
+       }});
+  EXPECT_EQ(entryDescription, Said("2から99まで", "2 to 99"));
+  const std::string& window = accessible::WindowDescription();
+  for (const char* part : {"A", "K", "2", "Escape"})
+    EXPECT_NE(window.find(part), std::string::npos) << part << " in " << window;
+  EXPECT_NE(window.find(Said("スペース", "Space")), std::string::npos) << window;
+  EXPECT_NE(window.find(Said("プラス", "plus")), std::string::npos) << window;
+  EXPECT_NE(window.find(Said("マイナス", "minus")), std::string::npos) << window;
+}
+
+// A refused number is announced with the range once, after the entry closed and before it asks
+// again; the number taken then gives the result the focus.
+TEST_P(LanguageTest, ARefusedNumberIsAnnouncedOnceBeforeTheEntryAsksAgain) {
+  std::string announcement;
+  Run({[] { PushKeyPress(key::k2); }, nullptr,
+       [] {
+         heard.clear();
+         PushText("1");
+       },
+       nullptr, [] { PushKeyPress(key::kEnter); }, nullptr,
+       [&] {
+         announcement = accessible::Announcement();
+         PushText("3");
+       },
+       nullptr, [] { PushKeyPress(key::kEnter); }});
+  EXPECT_EQ(announcement, Said("1は範囲外です。2から99まで", "1 is out of range: 2 to 99"));
+  const std::vector<std::pair<int, accessible::Change>> expected = {
+      {kObjects, accessible::kTextChanged},
+      {kObjects, accessible::kEntryClosing},
+      {-1, accessible::kAnnounced},
+      {kObjects, accessible::kEntryOpened},
+      {kObjects, accessible::kTextChanged},
+      {kObjects, accessible::kEntryClosing},
+      {kTeamsValue, accessible::kTextChanged},
+      {kResultValue, accessible::kFocusMoved},
+  };
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(calcState.teamCount, 3);
+  EXPECT_EQ(accessible::FocusIndex(), kResultValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "japanese" : "english"; });
+
+// While an entry is open the input method is read aloud as the overlay shows it: the mode as
+// the entry opens and when it changes, the composition as it grows, the selected candidate
+// with its place; a full-width digit the field drops is announced as not taken.
+TEST_F(AccessibleScreenTest, TheInputMethodIsReadAloudWhileAnEntryIsOpen) {
+  const std::vector<const char*> candidates = {"\x8a\xbf", "\x8a\xca", "\x8a\xb4"};  // 漢 缶 感
+  auto show = [&](int selected) {
+    platform::ImeEvent event{.kind = platform::ImeEvent::kCandidates,
+                             .candidates = candidates.data(),
+                             .candidateCount = 3,
+                             .selectedCandidate = selected};
+    PushImeEvent(event);
+  };
+  Run({[] {
+         SetConversionMode(0x09);  // hiragana
+         PushImeEvent({.kind = platform::ImeEvent::kOpenStatus, .open = 1});
+         announced.clear();
+         PushKeyPress(key::k2);
+       },
+       nullptr, nullptr, nullptr,
+       [] {
+         PushImeEvent({.kind = platform::ImeEvent::kStartComposition});
+         PushEditing("か", 1, 0);
+       },
+       [] { PushEditing("かん", 2, 0); }, [&] { show(0); }, [&] { show(1); },
+       [] { PushImeEvent({.kind = platform::ImeEvent::kEndComposition}); },
+       [] {
+         SetConversionMode(0x0B);  // katakana
+         PushImeEvent({.kind = platform::ImeEvent::kOpenStatus, .open = 1});
+       },
+       [] { PushText("３"); }, nullptr, [] { PushKeyPress(key::kEscape); }});
+  const std::vector<std::string> expected = {"全角ひらがな",
+                                             "か",
+                                             "かん",
+                                             "漢 1/3",
+                                             "缶 2/3",
+                                             "全角カタカナ",
+                                             "full-width digits are not taken"};
+  EXPECT_EQ(announced, expected);
 }
 
 }  // namespace

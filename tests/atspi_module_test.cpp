@@ -105,12 +105,17 @@ a11y::AccessibilityHost MakeHost() {
   host.windowActive = [] { return window.active; };
   host.caption = "tokinura";
   host.log = [](const char*) {};
+  host.focusIndex = accessible::FocusIndex;
+  host.windowDescription = [] { return accessible::WindowDescription().c_str(); };
+  host.announcement = [] { return accessible::Announcement().c_str(); };
+  host.keyAnswered = [](int, bool) {};
   return host;
 }
 const a11y::AccessibilityHost kHost = MakeHost();
 
 class AtspiModuleTest : public ::testing::Test {
  protected:
+  int value = -1;  // the first object's handle
   static void SetUpTestSuite() {
     gchar* daemon = g_find_program_in_path("dbus-daemon");
     if (daemon == nullptr) return;
@@ -177,7 +182,8 @@ class AtspiModuleTest : public ::testing::Test {
     window = Window{};
     accessible::ResetTree();
     accessible::SetListener(module->changed);
-    ASSERT_GE(platform::AddAccessible(platform::kAccessibleValue, "value", 250, 35, 130, 32), 0);
+    value = platform::AddAccessible(platform::kAccessibleValue, "value", 250, 35, 130, 32);
+    ASSERT_GE(value, 0);
     ASSERT_GE(platform::AddAccessible(platform::kAccessibleButton, "plus", 213, 335, 32, 32), 0);
     told.clear();
     module->start();
@@ -301,7 +307,7 @@ TEST_F(AtspiModuleTest, BoundsAreThePicturesTimesTheScale) {
 
 // While the entry is open it alone says it has the focus, also when the window comes back to
 // the front; its end is told while it still stands: its focus loss and its removal name the
-// object that the screen reader was given, and only then does the frame take the focus.
+// object that the screen reader was given, and only then does the program's choice take it.
 TEST_F(AtspiModuleTest, TheOpenEntryAloneHasTheFocusAndItsEndNamesIt) {
   EXPECT_TRUE(SaysFocused("frame"));
   const std::string entry = OpenEntry();
@@ -321,12 +327,16 @@ TEST_F(AtspiModuleTest, TheOpenEntryAloneHasTheFocusAndItsEndNamesIt) {
                                             entry + " Focus"}));
   EXPECT_FALSE(SaysFocused("frame"));
 
+  // The program then gives the focus to the value that changed, not back to the window (whose
+  // caption would be read again after every entry).
   told.clear();
   platform::CloseAccessibleEntry();
+  platform::FocusAccessible(value);
   ASSERT_TRUE(PumpUntilFocusTold());
   EXPECT_EQ(told, (std::vector<std::string>{entry + " focused 0", "frame remove " + entry,
-                                            "frame focused 1", "frame Focus"}));
-  EXPECT_TRUE(SaysFocused("frame"));
+                                            "0 focused 1", "0 Focus"}));
+  EXPECT_TRUE(SaysFocused("0"));
+  EXPECT_FALSE(SaysFocused("frame"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/core/message_language.h"
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
 
@@ -25,6 +26,11 @@ struct Tree {
   bool entryOpen = false;
   Object entry{.role = kEntry};
   std::string entryName{};  // UTF-8, for the next entry
+  std::string entryDescription{};
+  std::string windowDescription{};
+  std::string announcement{};
+  int focus = -1;
+  bool focusTold = true;  // the focus as it is now was told: false once an entry took it
   Listener listener = nullptr;
 };
 
@@ -54,6 +60,15 @@ int Characters(const char* text, int bytes) {
   return characters;
 }
 
+// A text in the user's language: Japanese (code page 932) or English, as UTF-8.
+std::string InUserLanguage(const char* japanese, const char* english) {
+  return Cp932ToUtf8(JapaneseMessages() ? japanese : english);
+}
+
+int IndexOf(const Slot* slot) {
+  return static_cast<int>(slot - tree.slots.data());
+}
+
 }  // namespace
 
 int ObjectCount() {
@@ -78,6 +93,18 @@ int RequestAction(int index) {
   return 0;
 }
 
+int FocusIndex() {
+  return tree.focus;
+}
+
+const std::string& WindowDescription() {
+  return tree.windowDescription;
+}
+
+const std::string& Announcement() {
+  return tree.announcement;
+}
+
 void SetListener(Listener listener) {
   tree.listener = listener;
 }
@@ -93,19 +120,26 @@ void ResetTree() {
 using accessible::tree;
 
 int AddAccessible(int role, const char* name, int x, int y, int width, int height) {
-  if (name == nullptr || (role != kAccessibleValue && role != kAccessibleButton)) return -1;
+  if (name == nullptr ||
+      (role != kAccessibleValue && role != kAccessibleButton && role != kAccessibleLabel))
+    return -1;
   if (tree.count >= accessible::kSlots || tree.entryOpen || width < 0 || height < 0) return -1;
   int index = tree.count++;
   accessible::Slot& slot = tree.slots[static_cast<size_t>(index)];
   int serial = tree.nextSerial;
   tree.nextSerial = tree.nextSerial % 1023 + 1;
-  slot = {.object = {.role = role == kAccessibleValue ? accessible::kValue : accessible::kButton,
+  const accessible::Role kind = role == kAccessibleValue    ? accessible::kValue
+                                : role == kAccessibleButton ? accessible::kButton
+                                                            : accessible::kLabel;
+  slot = {.object = {.role = kind,
                      .name = Cp932ToUtf8(name),
                      .x = x,
                      .y = y,
                      .width = width,
                      .height = height},
           .serial = serial};
+  // A label's text is what it shows: its name.
+  if (kind == accessible::kLabel) slot.object.text = slot.object.name;
   return accessible::Handle(index, serial);
 }
 
@@ -115,7 +149,48 @@ int SetAccessibleText(int handle, const char* text) {
   std::string utf8 = Cp932ToUtf8(text);
   if (utf8 == slot->object.text) return 0;
   slot->object.text = utf8;
-  accessible::Tell(static_cast<int>(slot - tree.slots.data()), accessible::kTextChanged);
+  accessible::Tell(accessible::IndexOf(slot), accessible::kTextChanged);
+  return 0;
+}
+
+int LabelAccessible(int label, int value) {
+  accessible::Slot* named = accessible::Find(value);
+  accessible::Slot* naming = accessible::Find(label);
+  if (named == nullptr || naming == nullptr || naming->object.role != accessible::kLabel ||
+      named == naming)
+    return -1;
+  naming->object.labelFor = accessible::IndexOf(named);
+  named->object.labelledBy = accessible::IndexOf(naming);
+  return 0;
+}
+
+int SetAccessibleWindowDescription(const char* japanese, const char* english) {
+  if (japanese == nullptr || english == nullptr) return -1;
+  tree.windowDescription = accessible::InUserLanguage(japanese, english);
+  return 0;
+}
+
+int SetAccessibleEntryDescription(const char* japanese, const char* english) {
+  if (japanese == nullptr || english == nullptr) return -1;
+  tree.entryDescription = accessible::InUserLanguage(japanese, english);
+  return 0;
+}
+
+int FocusAccessible(int handle) {
+  accessible::Slot* slot = accessible::Find(handle);
+  if (slot == nullptr || tree.entryOpen) return -1;
+  const int index = accessible::IndexOf(slot);
+  if (index == tree.focus && tree.focusTold) return 0;
+  tree.focus = index;
+  tree.focusTold = true;
+  accessible::Tell(index, accessible::kFocusMoved);
+  return 0;
+}
+
+int AnnounceAccessible(const char* japanese, const char* english) {
+  if (japanese == nullptr || english == nullptr) return -1;
+  tree.announcement = accessible::InUserLanguage(japanese, english);
+  accessible::Tell(-1, accessible::kAnnounced);
   return 0;
 }
 
@@ -140,8 +215,10 @@ int OpenAccessibleEntry(int x, int y, int width, int height) {
                 .x = x,
                 .y = y,
                 .width = width,
-                .height = height};
+                .height = height,
+                .description = tree.entryDescription};
   tree.entryOpen = true;
+  tree.focusTold = false;
   accessible::Tell(tree.count, accessible::kEntryOpened);
   return 0;
 }

@@ -150,8 +150,17 @@ class ClientAccessible final : public IAccessible {
     *value = Text(accessible::ObjectAt(index)->text);
     return S_OK;
   }
+  // What the window does and its keys; an entry's range.
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    return NoText(child, text);
+    if (text == nullptr) return E_POINTER;
+    *text = nullptr;
+    int index = IndexOf(child);
+    if (index == -2) return E_INVALIDARG;
+    const std::string& description =
+        index == -1 ? accessible::WindowDescription() : accessible::ObjectAt(index)->description;
+    if (description.empty()) return S_FALSE;
+    *text = Text(description);
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (role == nullptr) return E_POINTER;
@@ -182,11 +191,15 @@ class ClientAccessible final : public IAccessible {
     if (index == -2) return E_INVALIDARG;
     state->vt = VT_I4;
     state->lVal = STATE_SYSTEM_FOCUSABLE;
-    if (index == -1 && accessible::EntryIndex() < 0 && CurrentSession().active)
+    const bool idleFocus = accessible::EntryIndex() < 0 && CurrentSession().active;
+    if (index == -1 && idleFocus && accessible::FocusIndex() < 0)
       state->lVal |= STATE_SYSTEM_FOCUSED;
     if (index >= 0) {
       accessible::Role role = accessible::ObjectAt(index)->role;
       state->lVal = role == accessible::kValue ? STATE_SYSTEM_READONLY : 0;
+      // The value that the program gave the focus after an entry.
+      if (role == accessible::kValue && idleFocus && index == accessible::FocusIndex())
+        state->lVal |= STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED;
       if (role == accessible::kEntry)
         state->lVal = STATE_SYSTEM_FOCUSABLE | (CurrentSession().active ? STATE_SYSTEM_FOCUSED : 0);
     }
@@ -208,7 +221,9 @@ class ClientAccessible final : public IAccessible {
     Empty(focus);
     if (!CurrentSession().active) return S_FALSE;  // VT_EMPTY: the focus is elsewhere
     focus->vt = VT_I4;
-    focus->lVal = accessible::EntryIndex() >= 0 ? accessible::EntryIndex() + 1 : CHILDID_SELF;
+    const int focused =
+        accessible::EntryIndex() >= 0 ? accessible::EntryIndex() : accessible::FocusIndex();
+    focus->lVal = focused >= 0 ? focused + 1 : CHILDID_SELF;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
@@ -333,8 +348,16 @@ void Announce(int index, accessible::Change change) {
       NotifyWinEvent(EVENT_OBJECT_FOCUS, accessibleWindow, OBJID_CLIENT, child);
       break;
     case accessible::kEntryClosing:
+      // The focus goes where the program puts it once it has the number (kFocusMoved).
       NotifyWinEvent(EVENT_OBJECT_DESTROY, accessibleWindow, OBJID_CLIENT, child);
-      NotifyWinEvent(EVENT_OBJECT_FOCUS, accessibleWindow, OBJID_CLIENT, CHILDID_SELF);
+      break;
+    case accessible::kFocusMoved:
+      NotifyWinEvent(EVENT_OBJECT_FOCUS, accessibleWindow, OBJID_CLIENT,
+                     index >= 0 ? child : CHILDID_SELF);
+      break;
+    case accessible::kAnnounced:
+      // An alert names the object it comes from: the client area would be read by its caption,
+      // not the message. Announcements wait for an object of their own here.
       break;
   }
 }

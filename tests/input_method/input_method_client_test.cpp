@@ -15,6 +15,7 @@
 
 #include "platform/core/input_dispatch.h"
 #include "platform/linux/input_method/input_context.h"
+#include "platform/linux/input_method/key_queue.h"
 #include "platform/linux/modules/module_loader.h"
 #include "tests/headless_fixture.h"
 #include "tests/input_method/fake_framework.h"
@@ -108,6 +109,32 @@ TEST_F(InputMethodClientTest, CommitsAndAnsweredKeysReachTheProgramInTheOrderTyp
   EXPECT_EQ(received.front(), "down 8") << "the Backspace typed first must act first";
   EXPECT_EQ(received.back(), "char 120");
   EXPECT_EQ(std::count(received.begin(), received.end(), "char 120"), 1);
+}
+
+// Keys held for a screen reader wait in the same queue: one it consumed does nothing, with the
+// text the window typed for it; one it left goes on to the framework under its serial, whose
+// answer decides, and types after the keys before it.
+TEST_F(InputMethodClientTest, AKeyTheScreenReaderLeftGoesToTheFrameworkAndOneItTookDoesNothing) {
+  namespace kq = ic::key_queue;
+  using platform::InputEvent;
+  MakeReady();
+  received.clear();
+  const int taken = kq::Push(false, "");
+  EXPECT_TRUE(ic::HoldForLastKey({.kind = InputEvent::kKeyDown, .key = platform::key::kX}));
+  EXPECT_TRUE(kq::HoldWithLastKey({.kind = InputEvent::kText, .text = "x"}));
+  const int left = kq::Push(false, "");
+  EXPECT_TRUE(ic::HoldForLastKey({.kind = InputEvent::kKeyDown, .key = platform::key::kBackspace}));
+  kq::Answer(taken, true);
+  ASSERT_TRUE(
+      ic::SendHeldKey({.keysym = kBackSpaceKeysym, .keycode = kBackSpaceKeycode}, "", left));
+  ASSERT_FALSE(fake->keySerials.empty());
+  EXPECT_EQ(fake->keySerials.back(), left) << "the framework answers under the key's own serial";
+  ic::Pump();
+  EXPECT_TRUE(received.empty()) << "the key left by the screen reader waits for the framework";
+  fake->script.push_back([left](const ic::FrameworkHost& host) { host.keyAnswered(left, false); });
+  ic::Pump();
+  const std::vector<std::string> expected = {"down 8", "char 8"};  // Backspace alone
+  EXPECT_EQ(received, expected);
 }
 
 TEST_F(InputMethodClientTest, AFrameworkWorkingThroughABacklogIsNotTakenForStalled) {

@@ -92,7 +92,7 @@ for candidate in $(gdbus call --address "$address" --dest org.freedesktop.DBus \
   [ "$owner" = "$pid" ] && name=$candidate
 done
 [ -n "$name" ] || fail "the program is not on the accessibility bus"
-for bogus in 99999999999999999999 6 entry1 entry frame/0; do
+for bogus in 99999999999999999999 10 entry1 entry frame/0 notice/0; do
   if gdbus call --address "$address" --dest "$name" --object-path "/org/a11y/atspi/accessible/$bogus" \
       --method org.a11y.atspi.Accessible.GetRole >/dev/null 2>&1; then
     fail "an object $bogus answered"
@@ -122,7 +122,9 @@ $client no-entry
 $client value チーム数 42
 kill $listener 2>/dev/null || true
 grep -q "focus entry チーム数" "$work/focus.txt" || fail "no focus event for the entry: $(cat "$work/focus.txt")"
-grep -q "focus frame トキヌラ" "$work/focus.txt" || fail "focus did not go back to the frame"
+# After the entry the result has the focus: the window is not named again.
+grep -q "focus text 片チームの人数" "$work/focus.txt" || fail "focus did not go to the result"
+[ "$(grep -c "focus frame" "$work/focus.txt")" = 0 ] || fail "focus went back to the frame"
 
 # Another window takes the focus and gives it back: the frame is deactivated and activated.
 $client listen-focus 20 >"$work/activation.txt" &
@@ -144,7 +146,7 @@ for _ in $(seq 100); do grep -q "^window:activate" "$work/activation.txt" && bre
 kill $listener $other 2>/dev/null || true
 grep -q "^window:deactivate トキヌラ" "$work/activation.txt" || fail "no deactivation: $(cat "$work/activation.txt")"
 grep -q "^window:activate トキヌラ" "$work/activation.txt" || fail "no activation: $(cat "$work/activation.txt")"
-grep -q "focus frame トキヌラ" "$work/activation.txt" || fail "no focus on activation"
+grep -q "focus text 片チームの人数" "$work/activation.txt" || fail "no focus on activation"
 
 # The boxes' keys, read back through the bus.
 for key_and_value in KP_Add:1 KP_Add:2 minus:1 equal:2 KP_Subtract:1; do

@@ -39,15 +39,25 @@ line=$(grep -ao 'client area 640x480 at -\?[0-9]*,-\?[0-9]*' Log.txt | head -n1)
 x=${line##* at } && x=${x%%,*}
 y=${line##*,}
 
-# The tree: the client area named by the caption, then the values and the boxes in order.
+# The tree: the client area named by the caption, then row by row each label before its value,
+# the boxes on either side of 退散人数. The client area has the focus until an entry has ended;
+# the result has it then ($5 set).
 tree() {
-  local total=$1 teams=$2 per_team=$3 left=$4
-  echo "$CLIENT|トキヌラ||$x,$y,640,480|$((FOCUSABLE + FOCUSED))"
+  local total=$1 teams=$2 per_team=$3 left=$4 result_focused=${5:-}
+  local client_state=$((FOCUSABLE + FOCUSED)) result_state=$READ_ONLY
+  if [ -n "$result_focused" ]; then
+    client_state=$FOCUSABLE result_state=$((READ_ONLY + FOCUSABLE + FOCUSED))
+  fi
+  echo "$CLIENT|トキヌラ||$x,$y,640,480|$client_state"
+  echo "$STATIC_TEXT|全体人数|全体人数|$((x + 245)),$((y + 35)),128,32|0"
   echo "$STATIC_TEXT|全体人数|$total|$((x + 250)),$((y + 35)),130,32|$READ_ONLY"
+  echo "$STATIC_TEXT|チーム数|チーム数|$((x + 245)),$((y + 135)),128,32|0"
   echo "$STATIC_TEXT|チーム数|$teams|$((x + 250)),$((y + 135)),130,32|$READ_ONLY"
-  echo "$STATIC_TEXT|片チームの人数|$per_team|$((x + 250)),$((y + 235)),130,32|$READ_ONLY"
-  echo "$STATIC_TEXT|退散人数|$left|$((x + 250)),$((y + 335)),130,32|$READ_ONLY"
+  echo "$STATIC_TEXT|片チームの人数|片チームの人数|$((x + 200)),$((y + 235)),224,32|0"
+  echo "$STATIC_TEXT|片チームの人数|$per_team|$((x + 250)),$((y + 235)),130,32|$result_state"
+  echo "$STATIC_TEXT|退散人数|退散人数|$((x + 245)),$((y + 335)),128,32|0"
   echo "$PUSH_BUTTON|退散人数を1人増やす||$((x + 213)),$((y + 335)),32,32|0"
+  echo "$STATIC_TEXT|退散人数|$left|$((x + 250)),$((y + 335)),130,32|$READ_ONLY"
   echo "$PUSH_BUTTON|退散人数を1人減らす||$((x + 385)),$((y + 335)),32,32|0"
 }
 # Until a client asks, Active Accessibility is not loaded (Wine loads COM itself).
@@ -69,8 +79,8 @@ expect_client "press 退散人数を1人増やす" "action 押す"
 expect_client tree "$(tree 0 0 0 1)"
 expect_screen a11y_plus 0 0 1
 
-# The open entry is the focus and holds what is typed; after Enter the value reads the number.
-# Each change is announced.
+# The open entry is the focus and holds what is typed; after Enter the value reads the number
+# and the result has the focus. Each change is announced.
 wine "$client" listen 30 >events.txt 2>/dev/null &
 listener=$!
 for _ in $(seq 100); do grep -q listening events.txt 2>/dev/null && break; sleep 0.1; done
@@ -79,25 +89,24 @@ hold_keys 2
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
 xdotool key Return
-sleep 0.3
-expect_client focus "$CLIENT|トキヌラ||$x,$y,640,480|$((FOCUSABLE + FOCUSED))"
-expect_client tree "$(tree 0 42 0 1)"
+expect_client focus "$STATIC_TEXT|片チームの人数|0|$((x + 250)),$((y + 235)),130,32|$((READ_ONLY + FOCUSABLE + FOCUSED))"
+expect_client tree "$(tree 0 42 0 1 focused)"
 hold_keys KP_Add
-expect_client tree "$(tree 0 42 0 2)"
+expect_client tree "$(tree 0 42 0 2 focused)"
 sleep 0.5
 kill $listener 2>/dev/null || true
 # Digits typed within one frame change the text once: repeats are one announcement here.
 events=$(tr -d '\r' <events.txt | grep -v listening | uniq | tr '\n' ' ')
-[ "$events" = "focus 7 value 7 focus 0 value 2 value 4 " ] ||
-  fail "announced: '$events', not the entry's focus and text, the focus back, and the values"
+[ "$events" = "focus 11 value 11 value 4 focus 6 value 9 " ] ||
+  fail "announced: '$events', not the entry's focus and text, the value, the result's focus and the count"
 
 # The boxes' keys, main keyboard and keypad.
 hold_keys minus
-expect_client tree "$(tree 0 42 0 1)"
+expect_client tree "$(tree 0 42 0 1 focused)"
 hold_keys equal
 hold_keys KP_Subtract
 hold_keys KP_Subtract
-expect_client tree "$(tree 0 42 0 0)"
+expect_client tree "$(tree 0 42 0 0 focused)"
 expect_screen a11y_keys 0 42 0
 
 hold_keys Escape

@@ -24,6 +24,7 @@ bool serving = false;
 bool started = false;
 std::string caption;
 AccessibilityHost host;
+void (*keyAnswers)(int serial, bool consumed) = nullptr;
 
 // From the folders of the program's modules, through the one loader (module_loader.h).
 const AccessibilityModule* LoadAccessibilityModule() {
@@ -64,7 +65,14 @@ void StartAccessibility(const char* captionUtf8, void (*windowPlace)(int* x, int
           .windowPlace = windowPlace,
           .windowActive = [] { return CurrentSession().active; },
           .caption = caption.c_str(),
-          .log = [](const char* utf8) { LogUtf8(utf8); }};
+          .log = [](const char* utf8) { LogUtf8(utf8); },
+          .focusIndex = accessible::FocusIndex,
+          .windowDescription = [] { return accessible::WindowDescription().c_str(); },
+          .announcement = [] { return accessible::Announcement().c_str(); },
+          .keyAnswered =
+              [](int serial, bool consumed) {
+                if (keyAnswers != nullptr) keyAnswers(serial, consumed);
+              }};
   accessible::SetListener(Forward);
   StartStatus(SessionBusAddress());
   started = true;
@@ -87,6 +95,15 @@ void StopAccessibility() {
 
 bool AccessibilityServing() {
   return serving;
+}
+
+int SendKeyToScreenReader(const AccessibilityKey& key, int serial) {
+  if (!serving) return -1;
+  return module->sendKey(&key, serial);
+}
+
+void SetKeyAnswerHandler(void (*answered)(int serial, bool consumed)) {
+  keyAnswers = answered;
 }
 
 }  // namespace platform::accessibility

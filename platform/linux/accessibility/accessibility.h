@@ -13,4 +13,10 @@ void StopAccessibility();
 // enough to answer it.
 bool AccessibilityServing();
 
+// A key of the window handed to the screen readers: 0 when sent (its answer comes to the
+// handler set below), -1 when none listens or accessibility is off.
+struct AccessibilityKey;
+int SendKeyToScreenReader(const AccessibilityKey& key, int serial);
+void SetKeyAnswerHandler(void (*answered)(int serial, bool consumed));
+
 }  // namespace platform::accessibility

@@ -12,7 +12,18 @@ namespace platform::accessibility {
 
 // Raised whenever either table below changes: a module built against another layout is refused
 // by the loader (and refuses the host) instead of calling through the wrong slots.
-constexpr int kAccessibilityInterfaceVersion = 2;
+constexpr int kAccessibilityInterfaceVersion = 3;
+
+// A key of the window as the registry hears it: X's keysym, keycode and modifier state.
+struct AccessibilityKey {
+  bool release;
+  unsigned keysym;
+  unsigned keycode;
+  unsigned modifiers;
+  unsigned time;     // X's time, in milliseconds
+  const char* text;  // UTF-8, what the key types, else its keysym's name
+  bool typesText;    // the text is a character typed, not a name
+};
 
 // The program's side, called by the module from its pump only.
 struct AccessibilityHost {
@@ -29,16 +40,25 @@ struct AccessibilityHost {
   bool (*windowActive)();  // the window has the desktop's focus
   const char* caption;     // UTF-8
   void (*log)(const char* utf8);
+  int (*focusIndex)();  // the object with the focus while no entry is open, -1 the window
+  const char* (*windowDescription)();  // UTF-8
+  const char* (*announcement)();       // UTF-8, the last message announced
+  // A screen reader's answer for a key sent: consumed, or left to the program. Every key sent
+  // is answered once, also when the bus goes or the screen reader never answers.
+  void (*keyAnswered)(int serial, bool consumed);
 };
 
 // The module's side. Nothing blocks: the bus is reached and answered at later pumps.
 struct AccessibilityModule {
   int version;       // kAccessibilityInterfaceVersion
   std::size_t size;  // sizeof(AccessibilityModule)
-  void (*start)();  // begins reaching the accessibility bus and showing the tree on it
-  void (*stop)();   // leaves the bus: nothing of the attempt before reports again
+  void (*start)();   // begins reaching the accessibility bus and showing the tree on it
+  void (*stop)();    // leaves the bus: nothing of the attempt before reports again
   void (*changed)(int index, accessible::Change change);  // as the tree changes
   void (*pump)();                                         // runs the traffic that has arrived
+  // Hands a key to the registry's screen readers before the program acts on it: 0 when sent
+  // (the answer comes through keyAnswered), -1 when none listens for keys.
+  int (*sendKey)(const AccessibilityKey* key, int serial);
 };
 
 using AccessibilityEntry = const AccessibilityModule* (*)(const AccessibilityHost* host);

@@ -283,6 +283,14 @@ void SendKey(const Key& key, const std::string& text) {
   framework->processKey(key, serial);
 }
 
+bool SendHeldKey(const Key& key, const std::string& text, int serial) {
+  if (!Focused()) return false;
+  key_queue::Resend(serial, key.state & (kControlMask | kAltMask) ? std::string() : text);
+  if (!key.release) droppingCommits = false;
+  framework->processKey(key, serial);
+  return true;
+}
+
 bool HoldForLastKey(const InputEvent& event) {
   return key_queue::HoldForLastKey(event);
 }

@@ -43,6 +43,9 @@ void ActivateProperty(const char* name);
 
 // text: what the key types when the framework leaves it.
 void SendKey(const Key& key, const std::string& text);
+// A key already waiting in the key queue under serial (the screen reader left it): it goes to
+// a ready context with the focus under the same serial. False when there is none to take it.
+bool SendHeldKey(const Key& key, const std::string& text, int serial);
 // An event the window system made of the key last sent: held until that key is answered,
 // dropped when the framework takes a press. False when no key waits for it.
 bool HoldForLastKey(const InputEvent& event);

@@ -74,6 +74,28 @@ void Answer(int serial, bool handled) {
   }
 }
 
+void Resend(int serial, std::string text) {
+  for (Item& item : items) {
+    if (!item.isKey || item.serial != serial) continue;
+    item.sent = Clock::now();
+    item.text = std::move(text);
+    return;
+  }
+}
+
+void Withdraw(int serial) {
+  if (!items.empty() && items.back().isKey && items.back().serial == serial) items.pop_back();
+}
+
+bool HoldWithLastKey(const InputEvent& event) {
+  if (items.empty()) return false;
+  Item& last = items.back();
+  if (!last.isKey || last.release || last.answered || last.held.empty() || !last.after.empty())
+    return false;
+  last.held.push_back(event);
+  return true;
+}
+
 void PushReport(std::function<void()> report) {
   Item item;
   item.report = std::move(report);

@@ -24,6 +24,14 @@ bool HoldForLastKey(const InputEvent& event);
 // A window event that comes while anything waits in the queue: it goes after all of it.
 bool HoldBehindQueue(const InputEvent& event);
 void Answer(int serial, bool handled);
+// The key goes on to the framework after another's answer (the screen reader's): its wait and
+// its text start afresh.
+void Resend(int serial, std::string text);
+// Takes back the key last pushed when nothing was sent for it after all.
+void Withdraw(int serial);
+// The text that the window system typed with the last key, when nothing came between: it goes
+// with that key, dropped with it. False otherwise.
+bool HoldWithLastKey(const InputEvent& event);
 // Runs the report once every key before it has gone.
 void PushReport(std::function<void()> report);
 // The framework will answer nothing more: the keys still waiting type as without it.

@@ -29,6 +29,7 @@
 #include "platform/linux/single_copy/display_name.h"
 #include "platform/linux/single_copy/single_instance.h"
 #include "platform/linux/system/environment.h"
+#include "platform/linux/window/screen_reader_keys.h"
 #include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/wayland_output.h"
 #include "platform/linux/window/window_placement.h"
@@ -79,16 +80,18 @@ void Translate(const SDL_Event& e) {
       // key sits. A key without a code of its own still types it.
       event.keyChar = e.key.keysym.sym < 128 ? e.key.keysym.sym : 0;
       RouteSdlKey(e.key);
-      if (!HoldForInputContext(event)) DispatchInput(event);
+      if (!HoldForScreenReader(event) && !HoldForInputContext(event)) DispatchInput(event);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button >= 1 && e.button.button <= 8)
         DispatchInput({.kind = InputEvent::kMouseDown, .key = ButtonBit(e.button.button)});
       break;
-    case SDL_TEXTINPUT:
-      DispatchInput({.kind = InputEvent::kText, .text = e.text.text});
+    case SDL_TEXTINPUT: {
+      InputEvent text{.kind = InputEvent::kText, .text = e.text.text};
+      if (!HoldTextForScreenReader(text)) DispatchInput(text);
       break;
+    }
     case SDL_TEXTEDITING:
       DispatchInput({.kind = InputEvent::kEditing,
                      .text = e.edit.text,
@@ -110,7 +113,8 @@ void Translate(const SDL_Event& e) {
           InputContextWindowFocus(gained);
           // After the keys pressed before it, so that none is left held.
           InputEvent focus{.kind = gained ? InputEvent::kFocusGained : InputEvent::kFocusLost};
-          if (!HoldBehindInputContextKeys(focus)) DispatchInput(focus);
+          if (!HoldBehindInputContextKeys(focus) && !HoldBehindScreenReaderKeys(focus))
+            DispatchInput(focus);
           break;
         }
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -145,7 +149,8 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_SYSWMEVENT:
       KeepFramedOnStateChange(e);
-      RouteSystemEvent(e);
+      // The screen reader hears a key first; the input context once it has left it.
+      if (!OfferKeyToScreenReader(e)) RouteSystemEvent(e);
       break;
     default:
       break;
@@ -255,6 +260,7 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     return false;
   }
   StartInputContext(window);
+  StartScreenReaderKeys();
   accessibility::StartAccessibility(titleUtf8.c_str(), [](int* x, int* y, int* pixels) {
     SDL_GetWindowPosition(window, x, y);
     *pixels = scale;
@@ -342,6 +348,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 
 void Close() {
   accessibility::StopAccessibility();
+  StopScreenReaderKeys();
   StopInputContext();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -367,6 +374,7 @@ void PollEvents() {
   PumpInputContext();
   PumpClipboard();
   accessibility::PumpAccessibility();
+  PumpScreenReaderKeys();
 }
 
 // A frame asks for several keys within microseconds; pumping the window system once per

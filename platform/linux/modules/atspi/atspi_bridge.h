@@ -21,6 +21,7 @@ inline constexpr char kNullPath[] = "/org/a11y/atspi/null";
 inline constexpr int kRoot = -2;
 inline constexpr int kFrame = -1;
 inline constexpr int kNone = -3;
+inline constexpr int kNotice = -4;  // the notification that carries the program's announcements
 
 struct Bridge {
   GMainContext* context = nullptr;
@@ -66,6 +67,15 @@ std::string TextOf(int node);
 int Characters(const std::string& text);
 std::string Slice(const std::string& text, int start, int end);
 GVariant* TextAround(const std::string& text, int offset, guint32 unit, int shift);
+
+GVariant* Relations(int node);  // a(ua(so))
+std::string DescriptionOf(int node);
+int FocusNode();  // the entry while one is open, else the object the program gave the focus
+
+// Keys handed to the registry's screen readers (atspi_keys.cpp).
+void WatchKeystrokeListeners();  // once on the bus
+void StopKeys();                 // every key still waiting is answered as left to the program
+int SendKey(const AccessibilityKey* key, int serial);
 
 // The answers to the bus's calls (atspi_interfaces.cpp). Answer: the reply to a method of an
 // interface for a node, its parameters of the method's own type (GDBus checks them), or null

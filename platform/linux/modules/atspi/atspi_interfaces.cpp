@@ -120,10 +120,12 @@ GVariant* Answer(int node, const char* interface, const char* method, GVariant* 
         g_variant_builder_add_value(&children, Reference(ChildAt(node, i)));
       reply = g_variant_new("(a(so))", &children);
     } else if (name == "GetIndexInParent") {
-      reply = g_variant_new("(i)", node == kRoot ? -1 : node == kFrame ? 0 : node);
+      reply = g_variant_new("(i)", node == kRoot     ? -1
+                                   : node == kFrame  ? 0
+                                   : node == kNotice ? host->objectCount()
+                                                     : node);
     } else if (name == "GetRelationSet") {
-      reply = g_variant_new("(@a(ua(so)))",
-                            g_variant_new_array(G_VARIANT_TYPE("(ua(so))"), nullptr, 0));
+      reply = g_variant_new("(@a(ua(so)))", Relations(node));
     } else if (name == "GetRole") {
       reply = g_variant_new("(u)", RoleOf(node));
     } else if (name == "GetRoleName" || name == "GetLocalizedRoleName") {
@@ -287,6 +289,7 @@ GVariant* GetProperty(GDBusConnection*, const char*, const char*, const char* in
       }
       if (name == "ChildCount") return g_variant_new_int32(ChildCount(node));
       if (name == "Locale") return g_variant_new_string("ja_JP.UTF-8");
+      if (name == "Description") return g_variant_new_string(DescriptionOf(node).c_str());
       return g_variant_new_string("");
     }
     if (in == "org.a11y.atspi.Application") {
@@ -338,6 +341,7 @@ char** Enumerate(GDBusConnection*, const char*, const char*, gpointer) {
   GPtrArray* names = g_ptr_array_new();
   g_ptr_array_add(names, g_strdup("root"));
   g_ptr_array_add(names, g_strdup("frame"));
+  g_ptr_array_add(names, g_strdup("notice"));
   for (int i = 0; i < host->objectCount(); ++i)
     g_ptr_array_add(names, g_path_get_basename(PathOf(i).c_str()));
   g_ptr_array_add(names, nullptr);

@@ -43,21 +43,66 @@ void EmitFocus(int node, bool focused) {
   if (focused) Emit(node, "org.a11y.atspi.Event.Focus", "Focus", "", 0, 0, g_variant_new_int32(0));
 }
 
+// The characters that differ between two texts: the common start and end are kept, so that an
+// edit is told as the characters it deleted and inserted at their offset.
+struct TextEdit {
+  int offset = 0;
+  std::string deleted;
+  std::string inserted;
+};
+
+TextEdit EditBetween(const std::string& before, const std::string& now) {
+  const int oldLength = Characters(before);
+  const int newLength = Characters(now);
+  int start = 0;
+  while (start < oldLength && start < newLength &&
+         Slice(before, start, start + 1) == Slice(now, start, start + 1))
+    ++start;
+  int end = 0;
+  while (end < oldLength - start && end < newLength - start &&
+         Slice(before, oldLength - end - 1, oldLength - end) ==
+             Slice(now, newLength - end - 1, newLength - end))
+    ++end;
+  return {start, Slice(before, start, oldLength - end), Slice(now, start, newLength - end)};
+}
+
 void EmitTextChange(int node) {
   auto index = static_cast<size_t>(node);
   if (bridge.shown.size() <= index) bridge.shown.resize(index + 1);
   std::string& before = bridge.shown[index];
   std::string now = TextOf(node);
-  if (!before.empty())
-    Emit(node, kEventObject, "TextChanged", "delete", 0, Characters(before),
-         g_variant_new_string(before.c_str()));
-  if (!now.empty())
-    Emit(node, kEventObject, "TextChanged", "insert", 0, Characters(now),
-         g_variant_new_string(now.c_str()));
+  const TextEdit edit = EditBetween(before, now);
+  if (!edit.deleted.empty())
+    Emit(node, kEventObject, "TextChanged", "delete", edit.offset, Characters(edit.deleted),
+         g_variant_new_string(edit.deleted.c_str()));
+  if (!edit.inserted.empty())
+    Emit(node, kEventObject, "TextChanged", "insert", edit.offset, Characters(edit.inserted),
+         g_variant_new_string(edit.inserted.c_str()));
   before = now;
-  if (ObjectOf(node)->role == accessible::kValue)
+  // The value with the focus is spoken through the program's own announcement instead: a
+  // screen reader would say it twice.
+  if (ObjectOf(node)->role == accessible::kValue && node != FocusNode())
     Emit(node, kEventObject, "PropertyChange", "accessible-value", 0, 0,
          g_variant_new_double(g_ascii_strtod(now.c_str(), nullptr)));
+}
+
+// The focus as last told, so that the object losing it hears so first.
+int focusTold = kFrame;
+
+void MoveFocus(int node) {
+  if (node != focusTold && focusTold != kNone) EmitFocus(focusTold, false);
+  focusTold = node;
+  EmitFocus(node, true);
+}
+
+// An announcement: the notice takes the message as its name and is shown for a moment, which
+// screen readers speak whatever has the focus.
+void EmitAnnouncement() {
+  const std::string message = host->announcement();
+  Emit(kNotice, kEventObject, "PropertyChange", "accessible-name", 0, 0,
+       g_variant_new_string(message.c_str()));
+  Emit(kNotice, kEventObject, "StateChanged", "showing", 1, 0, g_variant_new_int32(0));
+  Emit(kNotice, kEventObject, "StateChanged", "showing", 0, 0, g_variant_new_int32(0));
 }
 
 void Log(const std::string& text) {
@@ -90,6 +135,7 @@ void Embedded(GObject* source, GAsyncResult* result, gpointer attempt) {
   bridge.embedded = true;
   bridge.announcedActive = -1;
   Log("on the accessibility bus");
+  WatchKeystrokeListeners();
 }
 
 void Stop();
@@ -183,6 +229,7 @@ void Start() {
 }
 
 void Stop() {
+  StopKeys();
   ++bridge.attempt;
   if (bridge.cancellable != nullptr) {
     g_cancellable_cancel(bridge.cancellable);
@@ -230,14 +277,21 @@ void Changed(int index, accessible::Change change) {
       ++bridge.entrySerial;
       if (bridge.shown.size() > static_cast<size_t>(index)) bridge.shown[index].clear();
       Emit(kFrame, kEventObject, "ChildrenChanged", "add", index, 0, Reference(index));
-      EmitFocus(kFrame, false);
-      EmitFocus(index, true);
+      MoveFocus(index);
       break;
     case accessible::kEntryClosing:
+      // The focus goes where the program puts it once it has taken the number (kFocusMoved):
+      // back to the window, it would be named again after every entry.
       EmitFocus(index, false);
+      focusTold = kNone;
       Emit(kFrame, kEventObject, "ChildrenChanged", "remove", index, 0, Reference(index));
-      EmitFocus(kFrame, true);
       if (bridge.shown.size() > static_cast<size_t>(index)) bridge.shown[index].clear();
+      break;
+    case accessible::kFocusMoved:
+      MoveFocus(FocusNode());
+      break;
+    case accessible::kAnnounced:
+      EmitAnnouncement();
       break;
   }
 }
@@ -252,8 +306,8 @@ void AnnounceActivation() {
   Emit(kFrame, "org.a11y.atspi.Event.Window", active ? "Activate" : "Deactivate", "", 0, 0,
        g_variant_new_string(name.c_str()));
   Emit(kFrame, kEventObject, "StateChanged", "active", active, 0, g_variant_new_int32(0));
-  const int entry = host->entryIndex();
-  EmitFocus(entry >= 0 ? entry : kFrame, active == 1);
+  EmitFocus(FocusNode(), active == 1);
+  focusTold = FocusNode();
 }
 
 // The replies and calls that arrived are handled here, and what they start belongs to the
@@ -276,7 +330,8 @@ const AccessibilityModule kModule{.version = kAccessibilityInterfaceVersion,
                                   .start = Start,
                                   .stop = Stop,
                                   .changed = Changed,
-                                  .pump = Pump};
+                                  .pump = Pump,
+                                  .sendKey = SendKey};
 
 }  // namespace
 }  // namespace platform::accessibility::atspi

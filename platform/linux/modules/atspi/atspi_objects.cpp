@@ -17,6 +17,10 @@ constexpr guint32 kRoleFrame = 23;
 constexpr guint32 kRolePushButton = 43;
 constexpr guint32 kRoleText = 61;
 constexpr guint32 kRoleEntry = 79;
+constexpr guint32 kRoleLabel = 29;
+constexpr guint32 kRoleNotification = 101;
+constexpr guint32 kRelationLabelFor = 1;
+constexpr guint32 kRelationLabelledBy = 2;
 enum State : guint32 {
   kActive = 1,
   kEditable = 7,
@@ -37,6 +41,7 @@ int NodeOf(const char* node) {
   std::string name = node;
   if (name == "root") return kRoot;
   if (name == "frame") return kFrame;
+  if (name == "notice") return kNotice;
   int entry = host->entryIndex();
   if (name.rfind("entry", 0) == 0)
     return entry >= 0 && name == "entry" + std::to_string(bridge.entrySerial) ? entry : kNone;
@@ -50,6 +55,7 @@ int NodeOf(const char* node) {
 std::string PathOf(int node) {
   if (node == kRoot) return kRootPath;
   if (node == kFrame) return std::string(kPrefix) + "/frame";
+  if (node == kNotice) return std::string(kPrefix) + "/notice";
   if (node == host->entryIndex())
     return std::string(kPrefix) + "/entry" + std::to_string(bridge.entrySerial);
   return std::string(kPrefix) + "/" + std::to_string(node);
@@ -77,13 +83,14 @@ int ParentOf(int node) {
 
 int ChildCount(int node) {
   if (node == kRoot) return 1;
-  if (node == kFrame) return host->objectCount();
+  if (node == kFrame) return host->objectCount() + 1;  // the notice last
   return 0;
 }
 
 int ChildAt(int node, int index) {
   if (node == kRoot) return index == 0 ? kFrame : kNone;
   if (node == kFrame && index >= 0 && index < host->objectCount()) return index;
+  if (node == kFrame && index == host->objectCount()) return kNotice;
   return kNone;
 }
 
@@ -94,6 +101,7 @@ const accessible::Object* ObjectOf(int node) {
 std::string NameOf(int node) {
   if (node == kRoot) return "tokinura";
   if (node == kFrame) return host->caption;
+  if (node == kNotice) return host->announcement();
   const accessible::Object* object = ObjectOf(node);
   return object != nullptr ? object->name : "";
 }
@@ -101,7 +109,10 @@ std::string NameOf(int node) {
 guint32 RoleOf(int node) {
   if (node == kRoot) return kRoleApplication;
   if (node == kFrame) return kRoleFrame;
+  if (node == kNotice) return kRoleNotification;
   switch (ObjectOf(node)->role) {
+    case accessible::kLabel:
+      return kRoleLabel;
     case accessible::kButton:
       return kRolePushButton;
     case accessible::kEntry:
@@ -121,6 +132,10 @@ const char* RoleName(guint32 role) {
       return "push button";
     case kRoleEntry:
       return "entry";
+    case kRoleLabel:
+      return "label";
+    case kRoleNotification:
+      return "notification";
     default:
       return "text";
   }
@@ -128,16 +143,22 @@ const char* RoleName(guint32 role) {
 
 GVariant* States(int node) {
   std::vector<guint32> states;
-  if (node != kRoot) states = {kEnabled, kSensitive, kShowing, kVisible};
+  // The notice is never on the screen: it is shown only in the events that announce.
+  if (node == kNotice) states = {kEnabled};
+  if (node != kRoot && node != kNotice) states = {kEnabled, kSensitive, kShowing, kVisible};
   int entry = host->entryIndex();
   const bool active = host->windowActive();
   if (node == kFrame) {
     if (active) states.push_back(kActive);
     states.push_back(kFocusable);
-    if (entry < 0 && active) states.push_back(kFocused);
+    if (FocusNode() == kFrame && active) states.push_back(kFocused);
   } else if (node >= 0) {
     states.push_back(kSingleLine);
-    if (ObjectOf(node)->role == accessible::kValue) states.push_back(kReadOnly);
+    if (ObjectOf(node)->role == accessible::kValue) {
+      states.push_back(kReadOnly);
+      states.push_back(kFocusable);
+      if (FocusNode() == node && active) states.push_back(kFocused);
+    }
     if (node == entry) {
       states.push_back(kEditable);
       states.push_back(kFocusable);
@@ -172,7 +193,9 @@ void Extents(int node, guint32 coordinates, int* x, int* y, int* width, int* hei
   int scale = 1;
   host->windowPlace(&windowX, &windowY, &scale);
   const accessible::Object* object = ObjectOf(node);
-  if (object != nullptr) {
+  if (node == kNotice) {
+    *x = *y = *width = *height = 0;
+  } else if (object != nullptr) {
     *x = object->x * scale;
     *y = object->y * scale;
     *width = object->width * scale;
@@ -188,6 +211,37 @@ void Extents(int node, guint32 coordinates, int* x, int* y, int* width, int* hei
     *x += windowX;
     *y += windowY;
   }
+}
+
+GVariant* Relations(int node) {
+  GVariantBuilder relations;
+  g_variant_builder_init(&relations, G_VARIANT_TYPE("a(ua(so))"));
+  const accessible::Object* object = ObjectOf(node);
+  auto add = [&](guint32 type, int target) {
+    if (target < 0 || target >= host->objectCount()) return;
+    GVariantBuilder targets;
+    g_variant_builder_init(&targets, G_VARIANT_TYPE("a(so)"));
+    g_variant_builder_add_value(&targets, Reference(target));
+    g_variant_builder_add(&relations, "(ua(so))", type, &targets);
+  };
+  if (object != nullptr) {
+    add(kRelationLabelFor, object->labelFor);
+    add(kRelationLabelledBy, object->labelledBy);
+  }
+  return g_variant_builder_end(&relations);
+}
+
+std::string DescriptionOf(int node) {
+  if (node == kFrame) return host->windowDescription();
+  const accessible::Object* object = ObjectOf(node);
+  return object != nullptr ? object->description : "";
+}
+
+int FocusNode() {
+  const int entry = host->entryIndex();
+  if (entry >= 0) return entry;
+  const int focus = host->focusIndex();
+  return focus >= 0 && focus < host->objectCount() ? focus : kFrame;
 }
 
 std::string TextOf(int node) {
