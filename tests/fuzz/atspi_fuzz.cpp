@@ -53,6 +53,10 @@ a11y::AccessibilityHost MakeHost() {
   host.windowActive = [] { return true; };
   host.caption = "トキヌラ";
   host.log = [](const char*) {};
+  host.focusIndex = [] { return static_cast<int>(objects.size()) - 1; };
+  host.windowDescription = [] { return "a window"; };
+  host.announcement = [] { return "an announcement"; };
+  host.keyAnswered = [](int, bool) {};
   return host;
 }
 const a11y::AccessibilityHost kHost = MakeHost();
