@@ -46,6 +46,12 @@ void OnPresent(std::function<void(int presents)> hook);
 // Called in each wait for activation (a wait moves the clock by 25 ms); may push further events.
 void OnWait(std::function<void()> hook);
 
+// Called when the frame loop rests (nothing changed, nothing came, nothing held) with the
+// moment it is to wake by (-1: none); events pushed here wake it and are dispatched at once.
+// With nothing pushed the clock moves on to that moment, and the loop goes on.
+void OnRest(std::function<void(int untilMs)> hook);
+int RestCount();
+
 int PresentCount();
 const std::vector<std::uint32_t>& BackPixels();
 const std::vector<std::uint32_t>& FrontPixels();

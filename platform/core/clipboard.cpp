@@ -95,6 +95,7 @@ int CancelClipboardRequest() {
 
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last) {
   if (serial == 0 || serial != readSerial) return false;
+  NoteInput();
   unfinished.append(utf8);
   size_t whole = last ? unfinished.size() : WholeCharactersLength(unfinished);
   std::string text = Utf8ToCp932(std::string_view(unfinished).substr(0, whole));

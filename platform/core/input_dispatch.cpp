@@ -213,6 +213,7 @@ int UsLayoutCharacter(int scanCode) {
 
 void DispatchImeReport(const ImeEvent& event) {
   Session& session = CurrentSession();
+  NoteInput();
   if (event.kind != ImeEvent::kComposition) {
     SendIme(event);
     return;
@@ -233,6 +234,7 @@ void DispatchImeReport(const ImeEvent& event) {
 
 void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
+  NoteInput();
   switch (event.kind) {
     case InputEvent::kKeyDown: {
       // A key without a scan code has no state to hold, but still types.

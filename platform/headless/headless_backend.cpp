@@ -24,8 +24,10 @@ struct Headless {
   std::deque<std::function<void()>> pending;
   std::function<void(int)> onPresent;
   std::function<void()> onWait;
+  std::function<void(int)> onRest;
   int clock = 0;
   int presents = 0;
+  int rests = 0;
   int idleCycles = 0;  // waits for activation in a row with nothing from the script
   int mouseX = 0;
   int mouseY = 0;
@@ -126,6 +128,19 @@ void PaceFrame() {
   if (script.onPresent) script.onPresent(script.presents);
 }
 
+// What the script sends during the rest is dispatched here, as a real wait dispatches what
+// woke it; with nothing sent the clock moves on to the moment asked for, if any. A script that
+// does not follow rests (no hook) sees the frames go on as before.
+void Rest(int untilMs) {
+  ++script.rests;
+  if (script.onRest) script.onRest(untilMs);
+  if (!script.pending.empty()) {
+    PollEvents();
+    return;
+  }
+  if (untilMs >= 0 && untilMs - script.clock > 0) script.clock = untilMs;
+}
+
 int Millis() {
   return script.clock;
 }
@@ -219,6 +234,7 @@ void PushImeEvent(const ImeEvent& event) {
   auto candidates = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < event.candidateCount; ++i) candidates->push_back(event.candidates[i]);
   script.pending.push_back([=] {
+    NoteInput();
     std::vector<const char*> pointers;
     for (const auto& candidate : *candidates) pointers.push_back(candidate.c_str());
     ImeEvent copy = event;
@@ -276,6 +292,12 @@ void OnPresent(std::function<void(int)> hook) {
 }
 void OnWait(std::function<void()> hook) {
   script.onWait = std::move(hook);
+}
+void OnRest(std::function<void(int untilMs)> hook) {
+  script.onRest = std::move(hook);
+}
+int RestCount() {
+  return script.rests;
 }
 int PresentCount() {
   return script.presents;

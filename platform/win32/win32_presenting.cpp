@@ -121,6 +121,9 @@ void PaceFrame() {
     Sleep(frameMillis - 1);
 }
 
+// Frames go on here as before: the window waits only while it is in the background.
+void Rest(int) {}
+
 int Millis() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);

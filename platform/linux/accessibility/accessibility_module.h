@@ -3,6 +3,8 @@
 // has accessibility switched on, so that those libraries are mapped nowhere else.
 #pragma once
 
+#include <poll.h>
+
 #include <cstddef>
 
 #include "platform/core/accessible_tree.h"
@@ -12,7 +14,7 @@ namespace platform::accessibility {
 
 // Raised whenever either table below changes: a module built against another layout is refused
 // by the loader (and refuses the host) instead of calling through the wrong slots.
-constexpr int kAccessibilityInterfaceVersion = 2;
+constexpr int kAccessibilityInterfaceVersion = 3;
 
 // The program's side, called by the module from its pump only.
 struct AccessibilityHost {
@@ -35,10 +37,14 @@ struct AccessibilityHost {
 struct AccessibilityModule {
   int version;       // kAccessibilityInterfaceVersion
   std::size_t size;  // sizeof(AccessibilityModule)
-  void (*start)();  // begins reaching the accessibility bus and showing the tree on it
-  void (*stop)();   // leaves the bus: nothing of the attempt before reports again
+  void (*start)();   // begins reaching the accessibility bus and showing the tree on it
+  void (*stop)();    // leaves the bus: nothing of the attempt before reports again
   void (*changed)(int index, accessible::Change change);  // as the tree changes
   void (*pump)();                                         // runs the traffic that has arrived
+  // What the program's wait watches for the module: at most capacity descriptors (how many are
+  // returned), and *timeoutMs lowered to the module's next timeout (-1: none). Traffic on any
+  // of them is run by pump, as it arrives.
+  int (*pollFds)(pollfd* fds, int capacity, int* timeoutMs);
 };
 
 using AccessibilityEntry = const AccessibilityModule* (*)(const AccessibilityHost* host);

@@ -13,6 +13,8 @@ void StartStatus(const std::string& busAddress);
 // are followed; a bus that goes away leaves it off.
 int PollStatus();
 void StopStatus();
+// The bus's socket while the status is followed, else -1; *events: what to wait for on it.
+int StatusWaitFd(short* events);
 
 // The socket address of a D-Bus address (its first unix path or abstract name): a path, or a
 // 0 byte and the abstract name; "" when it has none.

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -170,6 +171,16 @@ void PumpClipboard(int nowMs) {
     DispatchClipboardText(read.serial, "", true);
     EndRead();
   }
+}
+
+int ClipboardWaitFd(int nowMs, int* timeoutMs) {
+  if (display == nullptr) return -1;
+  auto lower = [timeoutMs](int ms) {
+    if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
+  };
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) lower(0);
+  if (read.serial != 0) lower(std::max(0, read.lastHeardMs + kSilenceLimitMs + 1 - nowMs));
+  return ConnectionNumber(display);
 }
 
 void CloseClipboardConnection() {

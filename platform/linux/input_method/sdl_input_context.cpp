@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/ibus_address.h"
 #include "platform/linux/input_method/ime_translation.h"
 #include "platform/linux/input_method/input_context.h"
-#include "platform/linux/modules/session_bus.h"
 #include "platform/linux/keys/sdl_key_feed.h"
+#include "platform/linux/modules/session_bus.h"
+#include "platform/linux/system/environment.h"
 
 namespace platform::backend {
 namespace {
@@ -82,8 +82,7 @@ void SetSdlTextInput(bool on) {
 void PrepareInputContext() {
   // SDL's D-Bus client connects at SDL's start; where the session has no bus, it would launch
   // one that outlives the program. It gets an address it cannot use instead.
-  if (SessionBusAddress().empty())
-    SetForStart("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  if (SessionBusAddress().empty()) SetForStart("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   const char* choice = std::getenv("TOKINURA_IM");
   if (choice != nullptr && std::strcmp(choice, "sdl") == 0) {
     // SDL's own IBus client would wait in SDL_Init for a daemon that does not answer.
@@ -172,6 +171,15 @@ void PumpInputContext() {
   if (ready == usingContext) return;
   usingContext = ready;
   if (textInput) SetSdlTextInput(!ready);
+}
+
+int InputContextWaitFds(pollfd* fds, int capacity, int* timeoutMs) {
+  if (contextWindow == nullptr) return 0;
+  return input_context::WaitFds(fds, capacity, timeoutMs);
+}
+
+bool SdlInputMethodInUse() {
+  return contextWindow == nullptr && SDL_IsTextInputActive() == SDL_TRUE;
 }
 
 void InputContextWindowFocus(bool focused) {

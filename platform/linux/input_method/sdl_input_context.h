@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <poll.h>
 
 #include "platform/core/input_dispatch.h"
 
@@ -27,6 +28,11 @@ bool HoldForInputContext(const InputEvent& event);
 bool HoldBehindInputContextKeys(const InputEvent& event);
 // Runs the context's traffic; where its framework went away, SDL's text input takes over.
 void PumpInputContext();
+// What a wait watches for the context (input_context::WaitFds).
+int InputContextWaitFds(pollfd* fds, int capacity, int* timeoutMs);
+// SDL's own input method client is in use for text input: it talks to its framework on a
+// connection of SDL's that no wait of the program's can watch.
+bool SdlInputMethodInUse();
 void InputContextWindowFocus(bool focused);
 // False when no context is in use and SDL's text input is to be steered instead.
 bool SetInputContextTextInput(bool on);

@@ -24,12 +24,13 @@
 #include "platform/core/notice.h"
 #include "platform/core/session.h"
 #include "platform/linux/accessibility/accessibility.h"
-#include "platform/linux/single_copy/display_name.h"
-#include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/sdl_input_context.h"
 #include "platform/linux/keys/sdl_key_map.h"
-#include "platform/linux/window/sdl_renderer_view.h"
+#include "platform/linux/single_copy/display_name.h"
 #include "platform/linux/single_copy/single_instance.h"
+#include "platform/linux/system/environment.h"
+#include "platform/linux/window/event_wait.h"
+#include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/wayland_output.h"
 #include "platform/linux/window/window_placement.h"
 #include "platform/linux/window/x11_desktop.h"
@@ -143,6 +144,7 @@ void Translate(const SDL_Event& e) {
       DispatchInput({.kind = InputEvent::kClose});
       break;
     case SDL_SYSWMEVENT:
+      NoteSystemEvent(e);
       KeepFramedOnStateChange(e);
       RouteSystemEvent(e);
       break;
@@ -378,21 +380,10 @@ void PollEventsForQuery() {
   PollEvents();
 }
 
-// No timeout: activation, closing and repaints all arrive as events, so a window in the
-// background costs no wake-ups; but a screen reader's calls do not, so while one may call, the
-// wait comes back to answer them.
+// No timeout: activation, closing and repaints all arrive as events, and a screen reader's
+// calls are answered inside the wait, so a window in the background costs no wake-ups.
 void WaitEvents() {
-  if (!videoStarted) return;
-  SDL_Event event;
-  if (accessibility::AccessibilityServing()) {
-    if (SDL_WaitEventTimeout(&event, 20)) Translate(event);
-    PollEvents();
-    return;
-  }
-  if (SDL_WaitEvent(&event)) {
-    Translate(event);
-    PollEvents();
-  }
+  WaitUntil(-1, true);
 }
 
 int Millis() {

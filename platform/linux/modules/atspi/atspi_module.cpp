@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/linux/modules/atspi/atspi_bridge.h"
+#include "platform/linux/modules/glib_poll.h"
 
 namespace platform::accessibility::atspi {
 
@@ -258,12 +259,18 @@ void Pump() {
   AnnounceActivation();
 }
 
+int PollFds(pollfd* fds, int capacity, int* timeoutMs) {
+  if (bridge.context == nullptr) return 0;
+  return ContextPollFds(bridge.context, fds, capacity, timeoutMs);
+}
+
 const AccessibilityModule kModule{.version = kAccessibilityInterfaceVersion,
                                   .size = sizeof(AccessibilityModule),
                                   .start = Start,
                                   .stop = Stop,
                                   .changed = Changed,
-                                  .pump = Pump};
+                                  .pump = Pump,
+                                  .pollFds = PollFds};
 
 }  // namespace
 }  // namespace platform::accessibility::atspi
