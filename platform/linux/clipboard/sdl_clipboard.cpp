@@ -11,8 +11,8 @@
 #include "platform/core/backend.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/text_encoding.h"
-#include "platform/linux/clipboard/x11_clipboard.h"
 #include "platform/linux/window/sdl_window.h"
+#include "platform/linux/clipboard/x11_clipboard.h"
 
 namespace platform::backend {
 namespace {

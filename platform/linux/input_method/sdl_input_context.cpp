@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/ibus_address.h"
 #include "platform/linux/input_method/ime_translation.h"
 #include "platform/linux/input_method/input_context.h"
-#include "platform/linux/keys/sdl_key_feed.h"
 #include "platform/linux/modules/session_bus.h"
-#include "platform/linux/system/environment.h"
+#include "platform/linux/keys/sdl_key_feed.h"
 
 namespace platform::backend {
 namespace {
