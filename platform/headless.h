@@ -46,9 +46,10 @@ void OnPresent(std::function<void(int presents)> hook);
 // Called in each wait for activation (a wait moves the clock by 25 ms); may push further events.
 void OnWait(std::function<void()> hook);
 
-// Called when the frame loop rests (nothing changed, nothing came, nothing held) with the
-// moment it is to wake by (-1: none); events pushed here wake it and are dispatched at once.
-// With nothing pushed the clock moves on to that moment, and the loop goes on.
+// Called while the frame loop rests (nothing changed, nothing came, nothing held) with the
+// moment it is to wake by (-1: none), again and again until the hook pushes an event (then
+// dispatched at once) or something else reaches the program; where a moment was asked for, the
+// clock moves on to it and the loop goes on. Without a hook the loop never rests.
 void OnRest(std::function<void(int untilMs)> hook);
 int RestCount();
 

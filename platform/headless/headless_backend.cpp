@@ -128,17 +128,30 @@ void PaceFrame() {
   if (script.onPresent) script.onPresent(script.presents);
 }
 
-// What the script sends during the rest is dispatched here, as a real wait dispatches what
-// woke it; with nothing sent the clock moves on to the moment asked for, if any. A script that
-// does not follow rests (no hook) sees the frames go on as before.
+// A rest lasts, as a real one does, until something reaches the program or its moment comes:
+// the hook is called again and again meanwhile. What the script pushes is dispatched here, as
+// a real wait dispatches what woke it; with no moment asked for the clock stands still. A
+// script that does not follow rests (no hook) sees the frames go on as before.
 void Rest(int untilMs) {
-  ++script.rests;
-  if (script.onRest) script.onRest(untilMs);
-  if (!script.pending.empty()) {
-    PollEvents();
-    return;
+  if (!script.onRest) return;
+  const int serial = CurrentSession().inputSerial;
+  for (int calls = 0;; ++calls) {
+    ++script.rests;
+    script.onRest(untilMs);
+    if (!script.pending.empty()) {
+      PollEvents();
+      return;
+    }
+    if (CurrentSession().inputSerial != serial) return;
+    if (untilMs >= 0) {
+      if (untilMs - script.clock > 0) script.clock = untilMs;
+      return;
+    }
+    if (calls > kIdleCyclesBeforeGivingUp) {
+      std::fprintf(stderr, "headless: resting, and the script sends nothing\n");
+      std::abort();
+    }
   }
-  if (untilMs >= 0 && untilMs - script.clock > 0) script.clock = untilMs;
 }
 
 int Millis() {
