@@ -162,7 +162,7 @@ void RestWhileQuiet(bool shown) {
   session.quietPresents = quiet ? session.quietPresents + 1 : 0;
   const int wakeAt = session.wakeAtMs;
   session.wakeAtMs = -1;
-  if (session.quietPresents < 2 || AnythingHeld()) return;
+  if (session.quietPresents < 2 || !session.open || AnythingHeld()) return;
   backend::Rest(wakeAt);
 }
 
