@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The program sleeps while nothing happens: its threads together are switched to at most a few
-# times in 10 s at rest, with an entry open, in an entry with IBus connected to its own input
-# context, and with the accessibility bus on and a screen reader listening. A loop that draws
-# every frame is switched to some 600 times in 10 s; the bound is far above the program's
-# figure so that a loaded machine cannot make the test fail. After a rest a key, a click and a
-# screen reader's call are taken at once. Runs as an ordinary user, as the input method tests.
+# times in 10 s at rest, with an entry open, in an entry with IBus or Fcitx5 connected to its
+# own input context, and with the accessibility bus on and a screen reader listening. A loop
+# that draws every frame is switched to some 600 times in 10 s; the bound is far above the
+# program's figure so that a loaded machine cannot make the test fail. After a rest a key, a
+# click and a screen reader's call are taken at once. Runs as an ordinary user, as the input
+# method tests.
 # Usage: rest_window_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW
 program=$1 render_reference=$2 close_window=$3
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -13,6 +14,7 @@ client="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/atspi_client.py"
 launcher=/usr/libexec/at-spi-bus-launcher
 [ -x "$launcher" ] || skip_or_fail "no accessibility bus (at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip_or_fail "no python3-pyatspi"
+require_packages fcitx mozc
 start_ime_session ibus anthy "$0" "$@"
 bound=20
 
@@ -65,8 +67,21 @@ wait_log "input method: own input context with IBus" 20 || fail "no own IBus inp
 sleep 1
 expect_rest "in an entry with IBus"
 end_program
+kill $IBUS_PID
+wait $IBUS_PID 2>/dev/null || true
 
-# 3. The accessibility bus on, a screen reader listening. The launcher keeps the switch in
+# 3. Fcitx5 connected instead, in an entry.
+start_fcitx mozc
+start_program
+press_key "$wid" 2
+wait_log "input method: own input context with Fcitx5" 20 || fail "no own Fcitx5 input context"
+sleep 1
+expect_rest "in an entry with Fcitx5"
+end_program
+kill $FCITX_PID
+wait $FCITX_PID 2>/dev/null || true
+
+# 4. The accessibility bus on, a screen reader listening. The launcher keeps the switch in
 # memory: the test user may have no settings store of its own.
 GSETTINGS_BACKEND=memory "$launcher" --launch-immediately >/dev/null 2>&1 &
 for _ in $(seq 200); do
