@@ -35,8 +35,9 @@ void SetMouse(int x, int y, int buttons);
 // Moves the pointer and sends a press and a release of the buttons at once, as a tap does.
 void PushClick(int x, int y, int buttons);
 void SetOpenFails(bool fails);
-// Whether a thread of the platform's own ran while the backend opened the window, where a real
-// backend may write the environment.
+// Whether a thread of the platform's own ran while the backend wrote the environment (where a
+// real backend may), and while it opened the window (the face loads meanwhile).
+bool ThreadRanWhileEnvironmentWritten();
 bool ThreadRanDuringOpen();
 
 void SetClock(int ms);

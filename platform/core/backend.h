@@ -8,7 +8,12 @@
 
 namespace platform::backend {
 
-int Open(const std::string& titleUtf8, int width, int height);  // logs why it failed
+// Writes what the window system's start reads into the environment; called before any thread
+// of the platform's runs. Release puts it back where Open is not reached or fails.
+void PrepareEnvironment();
+// Opens the window while the face loads (core/font.h); waits for the face before it shows the
+// window or writes the environment again. Logs why it failed.
+int Open(const std::string& titleUtf8, int width, int height);
 void Close();    // the window goes; the backend stays usable
 void Release();  // everything the backend holds
 void PollEvents();

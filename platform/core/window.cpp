@@ -57,20 +57,24 @@ int Init() {
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
   accessible::ResetTree();
-  // The face is loaded whole before the window opens: the backend may write the environment
-  // while it opens the window (to start the input method its way), and setenv races with any
-  // thread that reads it; and the window shows only once the program can draw and take clicks.
+  // The backend writes the environment first (to start the input method its way), while no
+  // thread of the platform's runs: setenv races with any thread that reads it. Then the face
+  // loads alongside the window system's start; the backend waits for it before it shows the
+  // window (which shows only once the program can draw and take clicks) and before it writes
+  // the environment again.
+  backend::PrepareEnvironment();
   if (StartLoadingDefaultFontFace() != 0) {
+    backend::Release();
     StopLog();
     return -1;
   }
-  FinishLoadingDefaultFontFace();
   if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
     backend::Release();
     UnloadDefaultFont();
     StopLog();
     return -1;
   }
+  FinishLoadingDefaultFontFace();
   session.open = true;
   session.initialised = true;
   ResetCanvas(settings.width, settings.height);

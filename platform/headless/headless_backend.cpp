@@ -34,6 +34,7 @@ struct Headless {
   int buttons = 0;
   bool openFails = false;
   bool threadRanDuringOpen = false;
+  bool threadRanWhileEnvironmentWritten = false;
   bool textInput = false;
   bool hasClipboard = false;
   std::string clipboard;
@@ -79,8 +80,14 @@ int HeldMods() {
 
 namespace backend {
 
+void PrepareEnvironment() {
+  script.threadRanWhileEnvironmentWritten = LoadingDefaultFontFace();
+}
+
+// As a real window, shown only once the face is loaded.
 int Open(const std::string&, int width, int height) {
   script.threadRanDuringOpen = LoadingDefaultFontFace();
+  FinishLoadingDefaultFontFace();
   if (script.openFails) return -1;
   script.shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   return 0;
@@ -293,6 +300,9 @@ void PushClick(int x, int y, int buttons) {
 
 bool ThreadRanDuringOpen() {
   return script.threadRanDuringOpen;
+}
+bool ThreadRanWhileEnvironmentWritten() {
+  return script.threadRanWhileEnvironmentWritten;
 }
 void SetOpenFails(bool fails) {
   script.openFails = fails;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/font.h"
 #include "platform/core/log.h"
 #include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/ibus_address.h"
@@ -26,9 +27,9 @@ bool textInput = false;
 bool windowFocused = true;
 
 // Variables set for SDL's start only, with what they held before. They are written before any
-// thread of the program runs and put back before the first one starts (the window is opened
-// before the font loader starts, and the modules' GLib threads start after): glibc may move the
-// environment while it is written, under a getenv on another thread.
+// thread of the program runs (before the font loader starts) and put back once the font loader
+// has ended and before the modules' GLib threads start: glibc may move the environment while it
+// is written, under a getenv on another thread.
 struct Override {
   const char* name;
   bool had = false;
@@ -43,6 +44,7 @@ void SetForStart(const char* name, const char* value) {
 }
 
 void RestoreAfterStart() {
+  FinishLoadingDefaultFontFace();  // its thread reads the environment
   for (const Override& saved : overrides) {
     if (saved.had)
       environment::Set(saved.name, saved.value.c_str());

@@ -12,7 +12,7 @@ namespace platform::backend {
 
 // Before SDL starts its video, while the program runs no other thread: sets the environment
 // that SDL's start reads. StartInputContext puts it back, or StopInputContext where the start
-// failed.
+// failed, each once the font loader has ended.
 void PrepareInputContext();
 void StartInputContext(SDL_Window* window);  // after the window exists
 void StopInputContext();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/font.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/notice.h"
@@ -239,6 +240,7 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     LogUtf8(*why);
     return false;
   }
+  FinishLoadingDefaultFontFace();  // the window shows once the program can draw in it
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   if (!onX11) {
@@ -281,6 +283,12 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
 
 }  // namespace
 
+void PrepareEnvironment() {
+  // The Wayland app id, by which the desktop finds the desktop entry and its icon.
+  environment::Set("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura");
+  PrepareInputContext();
+}
+
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
   // One copy a user and display; on Wayland, with no X display to claim, the lock alone.
@@ -302,12 +310,9 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  // The Wayland app id, by which the desktop finds the desktop entry and its icon.
-  environment::Set("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura");
   // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
   // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
-  PrepareInputContext();
   // A driver that gives no window to draw on leaves the window to the next one: the one asked
   // for first, then X11 (XWayland on a Wayland desktop), then Wayland.
   std::vector<std::string> tried;
