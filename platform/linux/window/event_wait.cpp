@@ -13,8 +13,6 @@
 #include <time.h>
 #include <wayland-client.h>
 
-#include <cerrno>
-
 #include "platform/core/backend.h"
 #include "platform/core/session.h"
 #include "platform/linux/accessibility/accessibility.h"
@@ -117,11 +115,10 @@ void WaitUntil(long long deadlineNs, bool untilInput) {
         fds[count++] = {.fd = windowFd, .events = POLLIN, .revents = 0};
       }
     }
+    // A poll cut short (a signal) comes round again like any other wake.
     if (due < 0 || due > now) {
       timespec timeout = Relative(due - now);
-      if (ppoll(fds, static_cast<nfds_t>(count), due < 0 ? nullptr : &timeout, nullptr) < 0 &&
-          errno != EINTR && errno != EAGAIN)
-        due = now;  // nothing to wait on that poll takes: no spin, and no wait for ever
+      ppoll(fds, static_cast<nfds_t>(count), due < 0 ? nullptr : &timeout, nullptr);
     }
     if (window.wayland != nullptr && windowFd >= 0) {
       if (windowSlot >= 0 && (fds[windowSlot].revents & POLLIN) != 0)
