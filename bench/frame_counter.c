@@ -1,20 +1,17 @@
-/* Preloaded into a program by scripts/measure. Counts the program's frames as its waits for the
- * next frame's deadline (clock_nanosleep with TIMER_ABSTIME), and notes when the window first
- * showed a frame after its initial clear (the second update of SDL's window surface). At exit
- * it writes "frames first_frame_ns first_wait_ns last_wait_ns" to the file named by
- * FRAME_COUNTER_OUT, times counted from FRAME_COUNTER_START_NS (CLOCK_REALTIME nanoseconds at
- * the program's start). */
+/* Preloaded into a program by scripts/measure. Notes when the window first showed a frame: on a
+ * plain window surface the second update (the first is the initial clear), through SDL's
+ * renderer (Wayland) the first present. At exit it writes "first_frame_ns" to the file named by
+ * FRAME_COUNTER_OUT, counted from FRAME_COUNTER_START_NS (CLOCK_REALTIME nanoseconds at the
+ * program's start). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 
-static long frames;
 static long updates;
+static long presents;
 static long long firstFrameNs;
-static long long firstWaitNs;
-static long long lastWaitNs;
 
 static long long NowNs(void) {
   struct timespec now;
@@ -23,7 +20,7 @@ static long long NowNs(void) {
 }
 
 static void NoteUpdate(void) {
-  if (++updates == 2) firstFrameNs = NowNs();
+  if (++updates == 2 && firstFrameNs == 0) firstFrameNs = NowNs();
 }
 
 int SDL_UpdateWindowSurface(void* window) {
@@ -43,17 +40,11 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
   return result;
 }
 
-int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
-                    struct timespec* remain) {
-  static int (*real)(clockid_t, int, const struct timespec*, struct timespec*);
-  if (real == NULL)
-    real = (int (*)(clockid_t, int, const struct timespec*, struct timespec*))dlsym(
-        RTLD_NEXT, "clock_nanosleep");
-  if (flags & TIMER_ABSTIME) {
-    lastWaitNs = NowNs();
-    if (frames++ == 0) firstWaitNs = lastWaitNs;
-  }
-  return real(clock, flags, request, remain);
+void SDL_RenderPresent(void* renderer) {
+  static void (*real)(void*);
+  if (real == NULL) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  real(renderer);
+  if (++presents == 1 && firstFrameNs == 0) firstFrameNs = NowNs();
 }
 
 __attribute__((destructor)) static void Report(void) {
@@ -62,8 +53,6 @@ __attribute__((destructor)) static void Report(void) {
   if (out == NULL || start == NULL) return;
   FILE* file = fopen(out, "w");
   if (file == NULL) return;
-  long long startNs = atoll(start);
-  fprintf(file, "%ld %lld %lld %lld\n", frames, firstFrameNs - startNs, firstWaitNs - startNs,
-          lastWaitNs - startNs);
+  fprintf(file, "%lld\n", firstFrameNs > 0 ? firstFrameNs - atoll(start) : -1);
   fclose(file);
 }

@@ -63,4 +63,6 @@ void UpdateCursorBlink() {
     fieldStyle.cursorVisible = !fieldStyle.cursorVisible;
     fieldStyle.blinkBaseTime = now;
   }
+  // The next change of the cursor is a frame to draw, also where nothing else happens.
+  platform::WakeBy(fieldStyle.blinkBaseTime + fieldStyle.blinkPeriodMs + 1);
 }

@@ -35,8 +35,9 @@ void SetMouse(int x, int y, int buttons);
 // Moves the pointer and sends a press and a release of the buttons at once, as a tap does.
 void PushClick(int x, int y, int buttons);
 void SetOpenFails(bool fails);
-// Whether a thread of the platform's own ran while the backend opened the window, where a real
-// backend may write the environment.
+// Whether a thread of the platform's own ran while the backend wrote the environment (where a
+// real backend may), and while it opened the window (the face loads meanwhile).
+bool ThreadRanWhileEnvironmentWritten();
 bool ThreadRanDuringOpen();
 
 void SetClock(int ms);
@@ -45,6 +46,13 @@ void SetClock(int ms);
 void OnPresent(std::function<void(int presents)> hook);
 // Called in each wait for activation (a wait moves the clock by 25 ms); may push further events.
 void OnWait(std::function<void()> hook);
+
+// Called while the frame loop rests (nothing changed, nothing came, nothing held) with the
+// moment it is to wake by (-1: none), again and again until the hook pushes an event (then
+// dispatched at once) or something else reaches the program; where a moment was asked for, the
+// clock moves on to it and the loop goes on. Without a hook the loop never rests.
+void OnRest(std::function<void(int untilMs)> hook);
+int RestCount();
 
 int PresentCount();
 const std::vector<std::uint32_t>& BackPixels();

@@ -185,6 +185,9 @@ int Init();
 int Shutdown();
 int Pump();  // 0, or -1 once the window has been closed
 int Present();
+// The frame loop runs again by this moment of the Millis clock, also where it would otherwise
+// rest: for what changes with time alone (a blinking cursor). Asked for anew by each frame.
+int WakeBy(int millis);
 int IsWindowOpen();
 
 // Drawing state.

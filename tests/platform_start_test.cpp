@@ -150,12 +150,14 @@ TEST_F(PlatformStartTest, WorkerThreadThatCannotStartFailsTheStartCleanly) {
   EXPECT_NE(LogText().find("thread cannot be started"), std::string::npos) << LogText();
 }
 
-// A real backend may write the environment while it opens the window, and setenv races with
-// any thread that reads the environment (the font loader's fontconfig does): no thread of the
-// platform's own runs until the window is open. The face is loaded all the same.
-TEST_F(PlatformStartTest, NoThreadOfThePlatformRunsWhileTheWindowOpens) {
+// A real backend writes the environment before the window system starts, and setenv races
+// with any thread that reads the environment (the font loader's fontconfig does): no thread of
+// the platform's own runs then. The face loads alongside the window system's start, and is
+// loaded all the same.
+TEST_F(PlatformStartTest, NoThreadOfThePlatformRunsWhileTheEnvironmentIsWritten) {
   StartPlatform();
-  EXPECT_FALSE(platform::headless::ThreadRanDuringOpen());
+  EXPECT_FALSE(platform::headless::ThreadRanWhileEnvironmentWritten());
+  EXPECT_TRUE(platform::headless::ThreadRanDuringOpen()) << "the face loads while it opens";
   EXPECT_GT(platform::TextWidth("1", 1), 0) << "the face was loaded";
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/core/message_language.h"
+#include "platform/core/session.h"
 #include "platform/core/text_encoding.h"
 #include "platform/platform.h"
 
@@ -90,6 +91,7 @@ int RequestAction(int index) {
   Slot& slot = tree.slots[static_cast<size_t>(index)];
   if (slot.object.role != kButton) return -1;
   ++slot.actions;
+  NoteInput();  // taken at the next frame, also after a rest
   return 0;
 }
 

@@ -8,7 +8,12 @@
 
 namespace platform::backend {
 
-int Open(const std::string& titleUtf8, int width, int height);  // logs why it failed
+// Writes what the window system's start reads into the environment; called before any thread
+// of the platform's runs. Release puts it back where Open is not reached or fails.
+void PrepareEnvironment();
+// Opens the window while the face loads (core/font.h); waits for the face before it shows the
+// window or writes the environment again. Logs why it failed.
+int Open(const std::string& titleUtf8, int width, int height);
 void Close();    // the window goes; the backend stays usable
 void Release();  // everything the backend holds
 void PollEvents();
@@ -16,7 +21,11 @@ void PollEventsForQuery();  // before a key query; may skip a poll made within t
 void WaitEvents();          // blocks until the window system sends an event, then dispatches
 // Shows rows [firstRow, endRow) of the picture in the window; the rest stays as shown before.
 void Show(const Surface& picture, int firstRow, int endRow);
-void PaceFrame();  // sleeps until the display's next frame is due
+// Sleeps until the display's next frame is due; what the buses send meanwhile is answered.
+void PaceFrame();
+// No frame is due: blocks until something reaches the program (dispatched here, or left for
+// the next poll) or the Millis clock reaches untilMs (-1: no moment of the program's own).
+void Rest(int untilMs);
 int Millis();
 void MousePosition(int* x, int* y);
 int MouseButtons();

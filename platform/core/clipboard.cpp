@@ -88,6 +88,7 @@ void EndClipboardReadForTyping(const std::string& what) {
 
 bool DispatchClipboardText(int serial, std::string_view utf8, bool last) {
   if (serial == 0 || serial != readSerial) return false;
+  NoteInput();
   unfinished.append(utf8);
   size_t whole = last ? unfinished.size() : Utf8WholeLength(unfinished);
   std::string text = Utf8ToCp932(std::string_view(unfinished).substr(0, whole));

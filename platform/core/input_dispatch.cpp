@@ -215,6 +215,7 @@ int UsLayoutCharacter(int scanCode) {
 
 void DispatchImeReport(const ImeEvent& event) {
   Session& session = CurrentSession();
+  NoteInput();
   if (event.kind != ImeEvent::kComposition) {
     SendIme(event);
     return;
@@ -235,6 +236,7 @@ void DispatchImeReport(const ImeEvent& event) {
 
 void DispatchInput(const InputEvent& event) {
   Session& session = CurrentSession();
+  NoteInput();
   switch (event.kind) {
     case InputEvent::kKeyDown: {
       if (!IsModifierKey(event.key))

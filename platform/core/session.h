@@ -39,13 +39,25 @@ struct Session {
   std::array<unsigned char, 256> typedInField{};
   int frame = 0;           // frames presented so far
   int buttonsPressed = 0;  // mouse buttons pressed since the last button query
+  // Counts what reached the program: window events, input method reports, clipboard text, a
+  // screen reader's actions. A frame after none of them draws what the frame before drew.
+  int inputSerial = 0;
+  int inputSerialAtPresent = 0;  // as it was at the last present
+  int quietPresents = 0;         // presents in a row that changed nothing, with no input between
+  int wakeAtMs = -1;             // the frame asked to run again by this moment (Millis), -1 none
 };
 
 Session& CurrentSession();
 
 // Presents the back buffer without waiting for the next frame: it becomes the front screen and
-// the window shows it, whole or only where it differs from what the window showed.
-void ShowBackBuffer(bool wholePicture);
+// the window shows it, whole or only where it differs from what the window showed. True when
+// the window was given anything to show.
+bool ShowBackBuffer(bool wholePicture);
+
+// Something reached the program that a frame may have to answer.
+inline void NoteInput() {
+  ++CurrentSession().inputSerial;
+}
 
 // Returns once the window is active and not minimised, or has been closed; dispatches the
 // window's events meanwhile, blocked on the window system between them.

@@ -57,20 +57,24 @@ int Init() {
           ", " + std::to_string(settings.colorBits) + " bits requested, 32 bits a pixel used");
   session = Session{.settings = settings, .hooks = session.hooks};
   accessible::ResetTree();
-  // The face is loaded whole before the window opens: the backend may write the environment
-  // while it opens the window (to start the input method its way), and setenv races with any
-  // thread that reads it; and the window shows only once the program can draw and take clicks.
+  // The backend writes the environment first (to start the input method its way), while no
+  // thread of the platform's runs: setenv races with any thread that reads it. Then the face
+  // loads alongside the window system's start; the backend waits for it before it shows the
+  // window (which shows only once the program can draw and take clicks) and before it writes
+  // the environment again.
+  backend::PrepareEnvironment();
   if (StartLoadingDefaultFontFace() != 0) {
+    backend::Release();
     StopLog();
     return -1;
   }
-  FinishLoadingDefaultFontFace();
   if (backend::Open(Cp932ToUtf8(settings.caption), settings.width, settings.height) != 0) {
     backend::Release();
     UnloadDefaultFont();
     StopLog();
     return -1;
   }
+  FinishLoadingDefaultFontFace();
   session.open = true;
   session.initialised = true;
   ResetCanvas(settings.width, settings.height);
@@ -118,7 +122,7 @@ int Pump() {
   return session.open ? 0 : -1;
 }
 
-void ShowBackBuffer(bool wholePicture) {
+bool ShowBackBuffer(bool wholePicture) {
   const Surface& back = BackBuffer();
   Surface& front = FrontScreen();
   // Only the rows that differ from the picture on display are copied and sent to the window:
@@ -140,15 +144,48 @@ void ShowBackBuffer(bool wholePicture) {
     endChanged = front.height;
   }
   if (firstChanged >= 0) backend::Show(front, firstChanged, endChanged);
+  return firstChanged >= 0;
 }
+
+namespace {
+
+bool AnythingHeld() {
+  for (unsigned char held : session.keys)
+    if (held != 0) return true;
+  return session.buttonsPressed != 0 || backend::MouseButtons() != 0;
+}
+
+// Two presents in a row that changed nothing, with no input since the one before and nothing
+// held: every frame from here on would draw the same picture. Instead of drawing it again the
+// loop rests until something reaches the program or a moment the frame asked for comes. Two,
+// not one: what came in before a frame may show only in the frame after it (a tap counts until
+// then, and the keys that open an entry open it at the next frame).
+void RestWhileQuiet(bool shown) {
+  const bool quiet = !shown && session.inputSerial == session.inputSerialAtPresent;
+  session.inputSerialAtPresent = session.inputSerial;
+  session.quietPresents = quiet ? session.quietPresents + 1 : 0;
+  const int wakeAt = session.wakeAtMs;
+  session.wakeAtMs = -1;
+  if (session.quietPresents < 2 || !session.open || AnythingHeld()) return;
+  backend::Rest(wakeAt);
+}
+
+}  // namespace
 
 int Present() {
   if (!session.initialised) return -1;
   WaitWhileInactive();
   if (!session.open) return -1;
-  ShowBackBuffer(false);
+  const bool shown = ShowBackBuffer(false);
   ++session.frame;
   backend::PaceFrame();
+  RestWhileQuiet(shown);
+  return 0;
+}
+
+int WakeBy(int millis) {
+  if (!session.initialised) return -1;
+  if (session.wakeAtMs < 0 || millis - session.wakeAtMs < 0) session.wakeAtMs = millis;
   return 0;
 }
 

@@ -24,14 +24,17 @@ struct Headless {
   std::deque<std::function<void()>> pending;
   std::function<void(int)> onPresent;
   std::function<void()> onWait;
+  std::function<void(int)> onRest;
   int clock = 0;
   int presents = 0;
+  int rests = 0;
   int idleCycles = 0;  // waits for activation in a row with nothing from the script
   int mouseX = 0;
   int mouseY = 0;
   int buttons = 0;
   bool openFails = false;
   bool threadRanDuringOpen = false;
+  bool threadRanWhileEnvironmentWritten = false;
   bool textInput = false;
   bool hasClipboard = false;
   std::string clipboard;
@@ -77,8 +80,14 @@ int HeldMods() {
 
 namespace backend {
 
+void PrepareEnvironment() {
+  script.threadRanWhileEnvironmentWritten = LoadingDefaultFontFace();
+}
+
+// As a real window, shown only once the face is loaded.
 int Open(const std::string&, int width, int height) {
   script.threadRanDuringOpen = LoadingDefaultFontFace();
+  FinishLoadingDefaultFontFace();
   if (script.openFails) return -1;
   script.shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   return 0;
@@ -124,6 +133,32 @@ void PaceFrame() {
   script.clock += 16;
   ++script.presents;
   if (script.onPresent) script.onPresent(script.presents);
+}
+
+// A rest lasts, as a real one does, until something reaches the program or its moment comes:
+// the hook is called again and again meanwhile. What the script pushes is dispatched here, as
+// a real wait dispatches what woke it; with no moment asked for the clock stands still. A
+// script that does not follow rests (no hook) sees the frames go on as before.
+void Rest(int untilMs) {
+  if (!script.onRest) return;
+  const int serial = CurrentSession().inputSerial;
+  for (int calls = 0;; ++calls) {
+    ++script.rests;
+    script.onRest(untilMs);
+    if (!script.pending.empty()) {
+      PollEvents();
+      return;
+    }
+    if (CurrentSession().inputSerial != serial) return;
+    if (untilMs >= 0) {
+      if (untilMs - script.clock > 0) script.clock = untilMs;
+      return;
+    }
+    if (calls > kIdleCyclesBeforeGivingUp) {
+      std::fprintf(stderr, "headless: resting, and the script sends nothing\n");
+      std::abort();
+    }
+  }
 }
 
 int Millis() {
@@ -219,6 +254,7 @@ void PushImeEvent(const ImeEvent& event) {
   auto candidates = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < event.candidateCount; ++i) candidates->push_back(event.candidates[i]);
   script.pending.push_back([=] {
+    NoteInput();
     std::vector<const char*> pointers;
     for (const auto& candidate : *candidates) pointers.push_back(candidate.c_str());
     ImeEvent copy = event;
@@ -265,6 +301,9 @@ void PushClick(int x, int y, int buttons) {
 bool ThreadRanDuringOpen() {
   return script.threadRanDuringOpen;
 }
+bool ThreadRanWhileEnvironmentWritten() {
+  return script.threadRanWhileEnvironmentWritten;
+}
 void SetOpenFails(bool fails) {
   script.openFails = fails;
 }
@@ -276,6 +315,12 @@ void OnPresent(std::function<void(int)> hook) {
 }
 void OnWait(std::function<void()> hook) {
   script.onWait = std::move(hook);
+}
+void OnRest(std::function<void(int untilMs)> hook) {
+  script.onRest = std::move(hook);
+}
+int RestCount() {
+  return script.rests;
 }
 int PresentCount() {
   return script.presents;

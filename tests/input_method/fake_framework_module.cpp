@@ -85,6 +85,7 @@ extern "C" __attribute__((visibility("default"))) const Framework* FAKE_ENTRY(
       .restoreInputMethod = RestoreInputMethod,
       .processKey = ProcessKey,
       .pump = Pump,
+      .pollFds = [](pollfd*, int, int*) { return 0; },  // its answers come from the test's pumps
   };
   fake.host = host;
   return &kFake;

@@ -106,4 +106,14 @@ void SetKeyAnswerHandler(void (*answered)(int serial, bool consumed)) {
   keyAnswers = answered;
 }
 
+int AccessibilityWaitFds(pollfd* fds, int capacity, int* timeoutMs) {
+  if (!started || capacity <= 0) return 0;
+  int count = 0;
+  short events = 0;
+  int fd = StatusWaitFd(&events);
+  if (fd >= 0) fds[count++] = {.fd = fd, .events = events, .revents = 0};
+  if (serving) count += module->pollFds(fds + count, capacity - count, timeoutMs);
+  return count;
+}
+
 }  // namespace platform::accessibility

@@ -3,6 +3,8 @@
 // has accessibility switched on, so that those libraries are mapped nowhere else.
 #pragma once
 
+#include <poll.h>
+
 #include <cstddef>
 
 #include "platform/core/accessible_tree.h"
@@ -12,7 +14,7 @@ namespace platform::accessibility {
 
 // Raised whenever either table below changes: a module built against another layout is refused
 // by the loader (and refuses the host) instead of calling through the wrong slots.
-constexpr int kAccessibilityInterfaceVersion = 3;
+constexpr int kAccessibilityInterfaceVersion = 4;
 
 // A key of the window as the registry hears it: X's keysym, keycode and modifier state.
 struct AccessibilityKey {
@@ -59,6 +61,10 @@ struct AccessibilityModule {
   // Hands a key to the registry's screen readers before the program acts on it: 0 when sent
   // (the answer comes through keyAnswered), -1 when none listens for keys.
   int (*sendKey)(const AccessibilityKey* key, int serial);
+  // What the program's wait watches for the module: at most capacity descriptors (how many are
+  // returned), and *timeoutMs lowered to the module's next timeout (-1: none). Traffic on any
+  // of them is run by pump, as it arrives.
+  int (*pollFds)(pollfd* fds, int capacity, int* timeoutMs);
 };
 
 using AccessibilityEntry = const AccessibilityModule* (*)(const AccessibilityHost* host);

@@ -4,6 +4,7 @@
 // Cannot: reach a session bus over TCP; a bus that never answers leaves accessibility off.
 #include "platform/linux/accessibility/accessibility_status.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -464,6 +465,11 @@ int TakeStatusBytes(const std::string& bytes) {
   status.in += bytes;
   TakeMessages();
   return status.enabled;
+}
+
+int StatusWaitFd(short* events) {
+  *events = static_cast<short>(POLLIN | (status.out.empty() ? 0 : POLLOUT));
+  return status.fd;
 }
 
 void StopStatus() {

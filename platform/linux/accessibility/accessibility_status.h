@@ -14,6 +14,8 @@ void StartStatus(const std::string& busAddress);
 // from the bus daemon alone; a bus that goes away leaves it off.
 int PollStatus();
 void StopStatus();
+// The bus's socket while the status is followed, else -1; *events: what to wait for on it.
+int StatusWaitFd(short* events);
 
 // Takes bytes as if they had come from the bus once it took the program's greeting (the
 // questions are asked with serials 4 and 5: who owns org.a11y.Bus, and its IsEnabled), with

@@ -40,6 +40,10 @@ void PumpClipboard() {
   x11::PumpClipboard(Millis());
 }
 
+int ClipboardWaitFd(int* timeoutMs) {
+  return x11::ClipboardWaitFd(Millis(), timeoutMs);
+}
+
 void CloseClipboard() {
   x11::CloseClipboardConnection();
 }

@@ -56,6 +56,9 @@ void UseSelectionCalls(const SelectionCalls& calls);
 void StartSelectionRead(int serial, int nowMs);
 void CancelSelectionRead();
 bool SelectionReadUnderWay();
+// How long the read can wait before its next pump: 0 while a piece is there to be read, else
+// until its owner is given up on or its time is up; -1 with no read under way.
+int SelectionReadDueInMs(int nowMs);
 
 // What the owner did, as the connection heard it.
 void OnSelectionNotify(unsigned long requestor, int targetKind, bool hasProperty, int nowMs);

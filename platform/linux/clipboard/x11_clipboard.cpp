@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -165,6 +166,16 @@ void PumpClipboard(int nowMs) {
   }
   PumpSelectionRead(nowMs);
   CloseIfLost();
+}
+
+int ClipboardWaitFd(int nowMs, int* timeoutMs) {
+  if (display == nullptr) return -1;
+  auto lower = [timeoutMs](int ms) {
+    if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
+  };
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) lower(0);
+  if (int due = SelectionReadDueInMs(nowMs); due >= 0) lower(due);
+  return ConnectionNumber(display);
 }
 
 void CloseClipboardConnection() {

@@ -14,5 +14,9 @@ void CancelClipboardRead();
 // (selection_reader.h).
 void PumpClipboard(int nowMs);
 void CloseClipboardConnection();
+// The clipboard's own connection to the X server for a wait to watch, or -1 where there is
+// none; *timeoutMs lowered to the moment a silent owner is given up on (0: events are queued
+// already). PumpClipboard takes what arrived.
+int ClipboardWaitFd(int nowMs, int* timeoutMs);
 
 }  // namespace platform::x11

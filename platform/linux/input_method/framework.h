@@ -9,6 +9,8 @@
 // another thread and never while the program is in one of the module's other operations.
 #pragma once
 
+#include <poll.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,7 +24,7 @@ namespace platform::input_context {
 
 // Raised whenever either table below changes: a module built against another layout is refused
 // by the loader (and refuses the host) instead of calling through the wrong slots.
-constexpr int kFrameworkInterfaceVersion = 3;
+constexpr int kFrameworkInterfaceVersion = 4;
 
 // The program's side, called by the module from its pump only, and only for the context that is
 // being made or is ready: nothing of a closed attempt reports.
@@ -74,6 +76,10 @@ struct Framework {
   void (*restoreInputMethod)(std::string_view uniqueName);
   void (*processKey)(const Key& key, int serial);  // answered through keyAnswered
   void (*pump)();                                  // runs the traffic that has arrived
+  // What the program's wait watches for the module: at most capacity descriptors (how many are
+  // returned), and *timeoutMs lowered to the module's next timeout (-1: none). Traffic on any
+  // of them is run by pump.
+  int (*pollFds)(pollfd* fds, int capacity, int* timeoutMs);
 };
 
 // What each module exports, by this name. The module answers null to a host of another layout.

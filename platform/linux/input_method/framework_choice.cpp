@@ -4,6 +4,8 @@
 // Uses: the framework modules (module_loader.h), the IBus address check, the key queue and
 // the steady clock for the stall deadline.
 // Cannot: use two frameworks at once: the first that gives a context is the one used.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -297,6 +299,20 @@ bool HoldForLastKey(const InputEvent& event) {
 
 bool HoldBehindPendingKeys(const InputEvent& event) {
   return key_queue::HoldBehindQueue(event);
+}
+
+int WaitFds(pollfd* fds, int capacity, int* timeoutMs) {
+  if (framework == nullptr) return 0;
+  int count = framework->pollFds(fds, capacity, timeoutMs);
+  Clock::time_point sent;
+  if (attempt == Attempt::kReady && key_queue::OldestUnanswered(&sent)) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        kStallDeadline - (Clock::now() - std::max(sent, lastAnswer)));
+    // Stalled() asks for more than the deadline: a millisecond past it.
+    int ms = static_cast<int>(std::max<long long>(0, left.count() + 1));
+    if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
+  }
+  return count;
 }
 
 void Pump() {

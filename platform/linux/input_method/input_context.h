@@ -8,6 +8,8 @@
 // never used again, and a fresh one is made once the framework answers.
 #pragma once
 
+#include <poll.h>
+
 #include <string>
 
 #include "platform/core/input_dispatch.h"
@@ -58,5 +60,9 @@ bool HoldBehindPendingKeys(const InputEvent& event);
 // candidates are shown and the input method is closed, and the keys still waiting type as without
 // an input method.
 void Pump();
+// What a wait watches for the framework: its module's descriptors, at most capacity (how many
+// are returned), and *timeoutMs lowered to the module's next timeout or the stall deadline of a
+// key waiting for its answer (-1: none). Pump runs what arrived and keeps the deadline.
+int WaitFds(pollfd* fds, int capacity, int* timeoutMs);
 
 }  // namespace platform::input_context

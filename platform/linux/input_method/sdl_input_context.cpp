@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/font.h"
 #include "platform/core/log.h"
 #include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/ibus_address.h"
@@ -26,9 +27,9 @@ bool textInput = false;
 bool windowFocused = true;
 
 // Variables set for SDL's start only, with what they held before. They are written before any
-// thread of the program runs and put back before the first one starts (the window is opened
-// before the font loader starts, and the modules' GLib threads start after): glibc may move the
-// environment while it is written, under a getenv on another thread.
+// thread of the program runs (before the font loader starts) and put back once the font loader
+// has ended and before the modules' GLib threads start: glibc may move the environment while it
+// is written, under a getenv on another thread.
 struct Override {
   const char* name;
   bool had = false;
@@ -43,6 +44,7 @@ void SetForStart(const char* name, const char* value) {
 }
 
 void RestoreAfterStart() {
+  FinishLoadingDefaultFontFace();  // its thread reads the environment
   for (const Override& saved : overrides) {
     if (saved.had)
       environment::Set(saved.name, saved.value.c_str());
@@ -82,8 +84,7 @@ void SetSdlTextInput(bool on) {
 void PrepareInputContext() {
   // SDL's D-Bus client connects at SDL's start; where the session has no bus, it would launch
   // one that outlives the program. It gets an address it cannot use instead.
-  if (SessionBusAddress().empty())
-    SetForStart("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  if (SessionBusAddress().empty()) SetForStart("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   const char* choice = std::getenv("TOKINURA_IM");
   if (choice != nullptr && std::strcmp(choice, "sdl") == 0) {
     // SDL's own IBus client would wait in SDL_Init for a daemon that does not answer.
@@ -172,6 +173,15 @@ void PumpInputContext() {
   if (ready == usingContext) return;
   usingContext = ready;
   if (textInput) SetSdlTextInput(!ready);
+}
+
+int InputContextWaitFds(pollfd* fds, int capacity, int* timeoutMs) {
+  if (contextWindow == nullptr) return 0;
+  return input_context::WaitFds(fds, capacity, timeoutMs);
+}
+
+bool SdlInputMethodInUse() {
+  return contextWindow == nullptr && SDL_IsTextInputActive() == SDL_TRUE;
 }
 
 void InputContextWindowFocus(bool focused) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <poll.h>
 
 #include "platform/core/input_dispatch.h"
 
@@ -11,7 +12,7 @@ namespace platform::backend {
 
 // Before SDL starts its video, while the program runs no other thread: sets the environment
 // that SDL's start reads. StartInputContext puts it back, or StopInputContext where the start
-// failed.
+// failed, each once the font loader has ended.
 void PrepareInputContext();
 void StartInputContext(SDL_Window* window);  // after the window exists
 void StopInputContext();
@@ -27,6 +28,11 @@ bool HoldForInputContext(const InputEvent& event);
 bool HoldBehindInputContextKeys(const InputEvent& event);
 // Runs the context's traffic; where its framework went away, SDL's text input takes over.
 void PumpInputContext();
+// What a wait watches for the context (input_context::WaitFds).
+int InputContextWaitFds(pollfd* fds, int capacity, int* timeoutMs);
+// SDL's own input method client is in use for text input: it talks to its framework on a
+// connection of SDL's that no wait of the program's can watch.
+bool SdlInputMethodInUse();
 void InputContextWindowFocus(bool focused);
 // False when no context is in use and SDL's text input is to be steered instead.
 bool SetInputContextTextInput(bool on);

@@ -3,6 +3,8 @@
 // Cannot: run a callback anywhere but in the program's pump.
 #include "platform/linux/modules/bus_connection.h"
 
+#include "platform/linux/modules/glib_poll.h"
+
 namespace platform::input_context {
 
 bool Cancelled(GError* error) {
@@ -29,6 +31,10 @@ void DropConnection(GDBusConnection* connection) {
 void PumpConnection() {
   for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
+}
+
+int ConnectionPollFds(pollfd* fds, int capacity, int* timeoutMs) {
+  return ContextPollFds(g_main_context_default(), fds, capacity, timeoutMs);
 }
 
 }  // namespace platform::input_context

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <poll.h>
 
 #include <memory>
 
@@ -27,6 +28,8 @@ void DropConnection(GDBusConnection* connection);
 
 // Runs the traffic that has arrived; bounded, so that a flood of messages cannot hold the frame.
 void PumpConnection();
+// The descriptors and next timeout of the main context that PumpConnection runs (glib_poll.h).
+int ConnectionPollFds(pollfd* fds, int capacity, int* timeoutMs);
 
 // An attempt (each module's own type) counts its holders, starting at 1 for the module: every
 // call made for it holds it too, and the last to let go frees it with its cancellable. The

@@ -2,20 +2,19 @@
 // GPU path; on Wayland, which has none, through SDL's renderer), each pixel as a block of window
 // pixels on high-density desktops, and frames paced to the display by absolute deadlines on the
 // monotonic clock.
-// Uses: SDL2's window surface or renderer, the monotonic clock and FrameDeadline.
+// Uses: SDL2's window surface or renderer, FrameDeadline and the one wait (event_wait.h).
 // Cannot: wait for the display's own vertical blank: the deadlines follow the desktop's refresh
 // rate.
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/frame_deadline.h"
+#include "platform/linux/window/event_wait.h"
 #include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/sdl_window.h"
 
@@ -24,14 +23,6 @@ namespace {
 
 long long framePeriodNs = 1'000'000'000LL / 60;
 FrameDeadline frameDeadline;  // in nanoseconds of the monotonic clock
-
-long long Nanoseconds(const timespec& t) {
-  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
-}
-
-timespec FromNanoseconds(long long ns) {
-  return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
-}
 
 // Each pixel as a block of scale by scale window pixels, nearest neighbour.
 void ShowScaled(SDL_Surface* surface, const Surface& picture, int firstRow, int endRow) {
@@ -96,15 +87,11 @@ void Show(const Surface& picture, int firstRow, int endRow) {
   SDL_UpdateWindowSurfaceRects(window, &rows, 1);
 }
 
-// The sleep runs to the deadline itself, not for a length of time: one cut short by a signal
-// goes back to sleep until the same moment.
+// The wait runs to the deadline itself, not for a length of time: one cut short by a signal or
+// by a bus's traffic (answered as it comes) goes back to waiting until the same moment.
 void PaceFrame() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  NextFrameWait(&frameDeadline, Nanoseconds(now), framePeriodNs);
-  timespec due = FromNanoseconds(frameDeadline.due);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-  }
+  NextFrameWait(&frameDeadline, MonotonicNs(), framePeriodNs);
+  WaitUntil(frameDeadline.due, false);
 }
 
 }  // namespace platform::backend

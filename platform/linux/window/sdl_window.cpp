@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/font.h"
 #include "platform/core/input_dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/notice.h"
@@ -29,6 +30,7 @@
 #include "platform/linux/single_copy/display_name.h"
 #include "platform/linux/single_copy/single_instance.h"
 #include "platform/linux/system/environment.h"
+#include "platform/linux/window/event_wait.h"
 #include "platform/linux/window/screen_reader_keys.h"
 #include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/wayland_output.h"
@@ -148,6 +150,7 @@ void Translate(const SDL_Event& e) {
       DispatchInput({.kind = InputEvent::kClose});
       break;
     case SDL_SYSWMEVENT:
+      NoteSystemEvent(e);
       KeepFramedOnStateChange(e);
       // The screen reader hears a key first; the input context once it has left it.
       if (!OfferKeyToScreenReader(e)) RouteSystemEvent(e);
@@ -243,6 +246,7 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     LogUtf8(*why);
     return false;
   }
+  FinishLoadingDefaultFontFace();  // the window shows once the program can draw in it
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   if (!onX11) {
@@ -286,6 +290,12 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
 
 }  // namespace
 
+void PrepareEnvironment() {
+  // The Wayland app id, by which the desktop finds the desktop entry and its icon.
+  environment::Set("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura");
+  PrepareInputContext();
+}
+
 int Open(const std::string& titleUtf8, int width, int height) {
   std::string reason;
   // One copy a user and display; on Wayland, with no X display to claim, the lock alone.
@@ -307,12 +317,9 @@ int Open(const std::string& titleUtf8, int width, int height) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  // The Wayland app id, by which the desktop finds the desktop entry and its icon.
-  environment::Set("SDL_VIDEO_WAYLAND_WMCLASS", "tokinura");
   // Only a real display: SDL would otherwise fall back to its offscreen driver and run with
   // no window at all. SDL_VIDEODRIVER in the environment still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
-  PrepareInputContext();
   // A driver that gives no window to draw on leaves the window to the next one: the one asked
   // for first, then X11 (XWayland on a Wayland desktop), then Wayland.
   std::vector<std::string> tried;
@@ -387,21 +394,10 @@ void PollEventsForQuery() {
   PollEvents();
 }
 
-// No timeout: activation, closing and repaints all arrive as events, so a window in the
-// background costs no wake-ups; but a screen reader's calls do not, so while one may call, the
-// wait comes back to answer them.
+// No timeout: activation, closing and repaints all arrive as events, and a screen reader's
+// calls are answered inside the wait, so a window in the background costs no wake-ups.
 void WaitEvents() {
-  if (!videoStarted) return;
-  SDL_Event event;
-  if (accessibility::AccessibilityServing()) {
-    if (SDL_WaitEventTimeout(&event, 20)) Translate(event);
-    PollEvents();
-    return;
-  }
-  if (SDL_WaitEvent(&event)) {
-    Translate(event);
-    PollEvents();
-  }
+  WaitUntil(-1, true);
 }
 
 int Millis() {

@@ -12,7 +12,8 @@ int WindowScale();  // window pixels a screen pixel: 2 and more on high-density 
 
 void StartPacing(int refreshRate);
 
-void PumpClipboard();   // takes what the clipboard's owner has sent for a paste, never waiting
+void PumpClipboard();  // takes what the clipboard's owner has sent for a paste, never waiting
+int ClipboardWaitFd(int* timeoutMs);  // x11::ClipboardWaitFd, on the window's clock
 void CloseClipboard();  // at the end  // frames a second; the first frame counts from its own start
 
 }  // namespace platform::backend

@@ -10,6 +10,7 @@
 
 #include "platform/linux/modules/atspi/atspi_bridge.h"
 #include "platform/linux/modules/atspi/atspi_limits.h"
+#include "platform/linux/modules/glib_poll.h"
 
 namespace platform::accessibility::atspi {
 
@@ -325,13 +326,19 @@ void Pump() {
   AnnounceActivation();
 }
 
+int PollFds(pollfd* fds, int capacity, int* timeoutMs) {
+  if (bridge.context == nullptr) return 0;
+  return ContextPollFds(bridge.context, fds, capacity, timeoutMs);
+}
+
 const AccessibilityModule kModule{.version = kAccessibilityInterfaceVersion,
                                   .size = sizeof(AccessibilityModule),
                                   .start = Start,
                                   .stop = Stop,
                                   .changed = Changed,
                                   .pump = Pump,
-                                  .sendKey = SendKey};
+                                  .sendKey = SendKey,
+                                  .pollFds = PollFds};
 
 }  // namespace
 }  // namespace platform::accessibility::atspi

@@ -321,6 +321,7 @@ extern "C" __attribute__((visibility("default"))) const Framework* tokinura_inpu
       .restoreInputMethod = RestoreFcitxInputMethod,
       .processKey = ProcessFcitxKey,
       .pump = PumpConnection,
+      .pollFds = ConnectionPollFds,
   };
   if (!SameLayout(programHost)) return nullptr;
   host = programHost;

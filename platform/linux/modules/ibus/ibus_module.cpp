@@ -350,6 +350,7 @@ extern "C" __attribute__((visibility("default"))) const Framework* tokinura_inpu
       .restoreInputMethod = RestoreIbusInputMethod,
       .processKey = ProcessIbusKey,
       .pump = PumpConnection,
+      .pollFds = ConnectionPollFds,
   };
   if (!SameLayout(programHost)) return nullptr;
   host = programHost;
