@@ -121,9 +121,6 @@ void PaceFrame() {
     Sleep(frameMillis - 1);
 }
 
-// Frames go on here as before: the window waits only while it is in the background.
-void Rest(int) {}
-
 // The window's start reads nothing of the environment that the program would set.
 void PrepareEnvironment() {}
 

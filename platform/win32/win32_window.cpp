@@ -152,6 +152,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_XBUTTONDOWN:
       DispatchInput({.kind = InputEvent::kMouseDown, .key = ButtonBit(message, wParam)});
       return message == WM_XBUTTONDOWN ? TRUE : 0;
+    // The buttons are read as held from the system; a release still ends a rest, as the boxes'
+    // outlines come back once the button is up. Wine tells the held state late: a rest may have
+    // begun with the button still down.
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONUP:
+      NoteInput();
+      return message == WM_XBUTTONUP ? TRUE : 0;
     case WM_ACTIVATE:
       if (!WindowOpening()) {
         bool inactive = LOWORD(wParam) == WA_INACTIVE;
@@ -235,6 +244,25 @@ void PollEventsForQuery() {
 void WaitEvents() {
   WaitMessage();
   PollEvents();
+}
+
+// No frame is due: one wait on the thread's messages (input, the input method's, a screen
+// reader's requests, COM's) and the program's own moment. What arrives is dispatched here, so
+// a screen reader is answered at once; the rest ends when something reached the program.
+void Rest(int untilMs) {
+  const Session& session = CurrentSession();
+  const int serial = session.inputSerial;
+  while (session.open) {
+    DWORD timeout = INFINITE;
+    if (untilMs >= 0) {
+      const int left = untilMs - Millis();
+      if (left <= 0) return;
+      timeout = static_cast<DWORD>(left);
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    PollEvents();
+    if (session.inputSerial != serial) return;
+  }
 }
 
 void MousePosition(int* x, int* y) {

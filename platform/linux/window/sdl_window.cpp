@@ -89,6 +89,9 @@ void Translate(const SDL_Event& e) {
       if (e.button.button >= 1 && e.button.button <= 8)
         DispatchInput({.kind = InputEvent::kMouseDown, .key = ButtonBit(e.button.button)});
       break;
+    case SDL_MOUSEBUTTONUP:
+      NoteInput();  // the boxes' outlines come back once the button is up: a frame is due
+      break;
     case SDL_TEXTINPUT: {
       InputEvent text{.kind = InputEvent::kText, .text = e.text.text};
       if (!HoldTextForScreenReader(text)) DispatchInput(text);
