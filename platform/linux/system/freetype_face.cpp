@@ -3,6 +3,7 @@
 // Cannot: draw in grey levels or colour: glyphs are one bit a pixel.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <malloc.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -113,6 +114,9 @@ bool Load(std::string* report) {
   }
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
+  // The configuration and the font list were most of what the lookup allocated, on this thread's
+  // own arena: its free pages go back to the system rather than staying with the program.
+  malloc_trim(0);
   if (face == nullptr) {
     *report =
         "font: no fixed-pitch face with Japanese glyphs" + passedOver + "; text will not be drawn";

@@ -24,13 +24,14 @@
 #include "platform/core/notice.h"
 #include "platform/core/session.h"
 #include "platform/linux/accessibility/accessibility.h"
-#include "platform/linux/single_copy/display_name.h"
-#include "platform/linux/system/environment.h"
 #include "platform/linux/input_method/sdl_input_context.h"
 #include "platform/linux/keys/sdl_key_map.h"
-#include "platform/linux/window/sdl_renderer_view.h"
+#include "platform/linux/single_copy/display_name.h"
 #include "platform/linux/single_copy/single_instance.h"
+#include "platform/linux/system/environment.h"
+#include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/wayland_output.h"
+#include "platform/linux/window/wayland_shm_view.h"
 #include "platform/linux/window/window_placement.h"
 #include "platform/linux/window/x11_desktop.h"
 
@@ -60,7 +61,7 @@ int ButtonBit(int sdlButton) {
 // The whole scale the renderer draws at, logged when it changes.
 void LogDrawScale() {
   static int logged = 0;
-  int drawScale = renderer_view::DrawScale();
+  int drawScale = shm_view::IsOpen() ? shm_view::DrawScale() : renderer_view::DrawScale();
   if (drawScale == logged) return;
   logged = drawScale;
   LogUtf8("drawn at whole scale " + std::to_string(drawScale));
@@ -129,8 +130,8 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           KeepFramed();
-          // A renderer's buffer follows the output's scale: the picture is drawn into it anew.
-          if (renderer_view::IsOpen()) {
+          // A Wayland buffer follows the output's scale: the picture is drawn into it anew.
+          if (shm_view::IsOpen() || renderer_view::IsOpen()) {
             LogDrawScale();
             DispatchInput({.kind = InputEvent::kExposed});
           }
@@ -174,6 +175,7 @@ int WindowScale() {
 namespace {
 
 void StopVideo() {
+  shm_view::Close();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
@@ -232,10 +234,15 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +
             std::to_string(scale) + " does");
   std::string reason;
-  if (!onX11 && renderer_view::Open(window, width, height, &reason) != 0) {
-    *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
-    LogUtf8(*why);
-    return false;
+  // Elsewhere shared-memory buffers on the window's own surface; SDL's renderer, which loads
+  // OpenGL, only where those cannot be had.
+  if (!onX11 && shm_view::Open(window, width, height, &reason) != 0) {
+    LogUtf8("no shared-memory buffers with the " + driver + " driver: " + reason);
+    if (renderer_view::Open(window, width, height, &reason) != 0) {
+      *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
+      LogUtf8(*why);
+      return false;
+    }
   }
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
@@ -272,7 +279,8 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
   LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
           " window pixels a pixel, " +
           (onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
-                 : "renderer " + renderer_view::Describe()));
+           : shm_view::IsOpen() ? std::string("shared-memory buffers")
+                                : "renderer " + renderer_view::Describe()));
   if (!onX11) LogDrawScale();
   return true;
 }
@@ -342,6 +350,7 @@ int Open(const std::string& titleUtf8, int width, int height) {
 void Close() {
   accessibility::StopAccessibility();
   StopInputContext();
+  shm_view::Close();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
