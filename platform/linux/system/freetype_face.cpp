@@ -114,9 +114,6 @@ bool Load(std::string* report) {
   }
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
-  // The configuration and the font list were most of what the lookup allocated, on this thread's
-  // own arena: its free pages go back to the system rather than staying with the program.
-  malloc_trim(0);
   if (face == nullptr) {
     *report =
         "font: no fixed-pitch face with Japanese glyphs" + passedOver + "; text will not be drawn";
@@ -125,6 +122,12 @@ bool Load(std::string* report) {
   if (IsLighterThanSemiBold()) *report += ", widened to semi-bold";
   *report += passedOver;
   return true;
+}
+
+// glibc keeps freed pages with the program: the lookup's, the faces tried and what the loading
+// thread held for reuse go back now.
+void GiveBackLoadingMemory() {
+  malloc_trim(0);
 }
 
 void Unload() {
