@@ -71,6 +71,11 @@ FT_Face OpenIfSuitable(FcPattern* font, std::string* file, std::string* why) {
 }  // namespace
 
 bool Load(std::string* report) {
+  // Before this thread's first allocation: it allocates on the program's one heap, not on a heap
+  // of its own. Its blocks are nearly all freed by the end of the lookup, and the few that are
+  // not would keep a page each of an otherwise empty heap for good; on the one heap the program
+  // allocates into what the lookup freed.
+  mallopt(M_ARENA_MAX, 1);
   if (FT_Init_FreeType(&library) != 0) {
     library = nullptr;
     *report = "font: FreeType could not be started; text will not be drawn";
