@@ -26,6 +26,8 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
+constexpr size_t kAddressFileLimit = 65536;  // a few lines; a larger file is cut
+
 // The first bytes of a small file, at most limit of them; empty where it cannot be read. Plain
 // reads: a file stream would set up the C++ library's locales, a few hundred kilobytes, for
 // two short files.
@@ -107,7 +109,7 @@ bool SocketAddress(std::string_view address, sockaddr_un* socketAddress, socklen
 std::string Find() {
   std::string address = Environment("IBUS_ADDRESS");
   if (!address.empty()) return address;
-  const std::string file = ReadStart(AddressFile(), 64 * 1024);
+  const std::string file = ReadStart(AddressFile(), kAddressFileLimit);
   long pid = -1;
   for (size_t at = 0; at < file.size();) {
     size_t end = std::min(file.find('\n', at), file.size());

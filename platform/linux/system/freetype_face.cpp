@@ -75,7 +75,7 @@ bool Load(std::string* report) {
   // of its own. Its blocks are nearly all freed by the end of the lookup, and the few that are
   // not would keep a page each of an otherwise empty heap for good; on the one heap the program
   // allocates into what the lookup freed.
-  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_ARENA_MAX, 1);  // NOLINT(concurrency-mt-unsafe): glibc's takes the heap's lock
   if (FT_Init_FreeType(&library) != 0) {
     library = nullptr;
     *report = "font: FreeType could not be started; text will not be drawn";

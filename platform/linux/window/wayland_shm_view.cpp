@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -197,7 +196,7 @@ int Open(SDL_Window* window, int width, int height, std::string* reason) {
   }
   // Every buffer of the picture's size can be made before the window shows.
   if (FreeBuffer(width, height) == nullptr) {
-    *reason = std::string("no shared-memory buffer: ") + std::strerror(errno);
+    *reason = "no shared-memory buffer of the picture's size could be made";
     Close();
     return -1;
   }
