@@ -58,7 +58,7 @@ int ButtonBit(int sdlButton) {
   }
 }
 
-// The whole scale the renderer draws at, logged when it changes.
+// The whole scale the Wayland window is drawn at, logged when it changes.
 void LogDrawScale() {
   static int logged = 0;
   int drawScale = shm_view::IsOpen() ? shm_view::DrawScale() : renderer_view::DrawScale();
@@ -197,7 +197,7 @@ bool WholeScaleAboveOne(const std::string& driver) {
 }
 
 // The window with the video driver that SDL's hint names: drawn on a plain window surface on
-// X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface). *why: the
+// X11 (no GPU path), elsewhere (Wayland has no plain surface) into buffers of its own. *why: the
 // reason a driver gave no window, which leaves it to the next.
 bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
