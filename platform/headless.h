@@ -58,6 +58,11 @@ int PresentCount();
 const std::vector<std::uint32_t>& BackPixels();
 const std::vector<std::uint32_t>& FrontPixels();
 const std::vector<std::uint32_t>& ShownPixels();  // what the window last showed
+// Whether the window keeps the pixels it shows (the SDL window's surface does, the default) or
+// not (Windows' window): then the platform keeps a copy of them.
+void SetWindowKeepsPicture(bool keeps);
+// The rows [*firstRow, *endRow) of the last show since the last call; false when none was.
+bool LastShownRows(int* firstRow, int* endRow);
 std::uint32_t BackPixel(int x, int y);
 
 bool TextInputOn();

@@ -21,6 +21,12 @@ void PollEventsForQuery();  // before a key query; may skip a poll made within t
 void WaitEvents();          // blocks until the window system sends an event, then dispatches
 // Shows rows [firstRow, endRow) of the picture in the window; the rest stays as shown before.
 void Show(const Surface& picture, int firstRow, int endRow);
+// Whether the window keeps the pixels it shows exactly (0x00RRGGBB, each pixel whole), so that
+// the platform needs no copy of the picture on display; then RowShown and ReadShown answer from
+// the window's own memory.
+bool KeepsShownPicture();
+bool RowShown(const Surface& picture, int row);  // row of the picture is what the window shows
+void ReadShown(Surface* picture);                // the picture on display, into picture's size
 // Sleeps until the display's next frame is due; what the buses send meanwhile is answered.
 void PaceFrame();
 // No frame is due: blocks until something reaches the program (dispatched here, or left for

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/backend.h"
 #include "platform/core/session.h"
 #include "platform/handle_table.h"
 #include "platform/platform.h"
@@ -64,7 +65,8 @@ void PlotLine(int x1, int y1, int x2, int y2, Color color, const ClipRect& clip,
 
 void ResetCanvas(int width, int height) {
   state = CanvasState{};
-  state.front = MakeSurface(width, height);
+  state.front.width = width;  // its pixels come when it is first drawn on (FrontScreen)
+  state.front.height = height;
   state.back = MakeSurface(width, height);
   state.target = kFrontScreen;
   state.drawArea = {0, 0, width, height};
@@ -74,15 +76,32 @@ void ReleaseCanvas() {
   state = CanvasState{};
 }
 
+// Where the window keeps the pixels it shows, the platform holds no copy of them but while the
+// front screen is drawn on: the copy starts from the window's pixels and goes once it is shown.
 Surface& FrontScreen() {
-  return state.front;
+  Surface& front = state.front;
+  if (front.pixels.empty() && front.width > 0 && front.height > 0) {
+    front.pixels.assign(static_cast<size_t>(front.width) * static_cast<size_t>(front.height), 0);
+    if (backend::KeepsShownPicture()) backend::ReadShown(&front);
+  }
+  return front;
 }
+
+bool FrontScreenHeld() {
+  return !state.front.pixels.empty() || !backend::KeepsShownPicture();
+}
+
+void DropShownFrontScreen() {
+  if (state.target == kFrontScreen || state.frontChanged || !backend::KeepsShownPicture()) return;
+  std::vector<std::uint32_t>().swap(state.front.pixels);
+}
+
 Surface& BackBuffer() {
   return state.back;
 }
 
 Surface& CurrentTarget() {
-  return state.target == kFrontScreen ? state.front : state.back;
+  return state.target == kFrontScreen ? FrontScreen() : state.back;
 }
 
 ClipRect CurrentClip() {

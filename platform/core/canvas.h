@@ -25,6 +25,12 @@ struct ClipRect {
 void ResetCanvas(int width, int height);
 void ReleaseCanvas();  // frees the buffers and every image
 Surface& FrontScreen();
+// Whether the platform holds a copy of the picture on display: always where the window keeps
+// none of its own (backend::KeepsShownPicture), else only while the front screen is drawn on.
+bool FrontScreenHeld();
+// Lets the copy go where the window keeps its pixels, it is not the draw target, and all drawn
+// on it has been shown.
+void DropShownFrontScreen();
 Surface& BackBuffer();
 Surface& CurrentTarget();
 ClipRect CurrentClip();

@@ -151,6 +151,7 @@ void FinishLoadingDefaultFontFace() {
   if (!loaderRunning) return;
   pthread_join(loader, nullptr);
   loaderRunning = false;
+  face::GiveBackLoadingMemory();
   font.loaded = loadSucceeded;
   if (font.loaded) font.embolden = face::IsLighterThanSemiBold();
   LogUtf8(loadReport);

@@ -40,6 +40,9 @@ struct Glyph {
 // Finds and opens the face. May run on a worker thread; touches only the face's own state.
 // *report says which face was chosen, or why there is none.
 bool Load(std::string* report);
+// After the loading thread has ended: gives the system back what loading freed (the loading
+// thread's cached blocks return to its heap only as it ends).
+void GiveBackLoadingMemory();
 void Unload();
 // Whether the face is lighter than semi-bold, so that its glyphs are to be widened.
 bool IsLighterThanSemiBold();

@@ -111,8 +111,10 @@ int Pump() {
   if (session.pumping) return 0;  // never nested inside the after-pump hook
   WaitWhileInactive();
   backend::PollEvents();
-  if (session.open && TakeFrontScreenChanged())
+  if (session.open && TakeFrontScreenChanged()) {
     backend::Show(FrontScreen(), 0, FrontScreen().height);
+    DropShownFrontScreen();
+  }
   if (!session.open) return -1;
   if (session.hooks.afterPump) {
     session.pumping = true;
@@ -124,26 +126,33 @@ int Pump() {
 
 bool ShowBackBuffer(bool wholePicture) {
   const Surface& back = BackBuffer();
-  Surface& front = FrontScreen();
-  // Only the rows that differ from the picture on display are copied and sent to the window:
-  // an unchanged frame costs a comparison, not a transfer.
+  // Only the rows that differ from the picture on display are sent to the window: an unchanged
+  // frame costs a comparison, not a transfer. Where the window keeps its pixels they are what
+  // each row is compared with; elsewhere, and while the front screen is drawn on, the front
+  // screen's copy is, and takes the changed rows.
+  Surface* front = FrontScreenHeld() ? &FrontScreen() : nullptr;
   wholePicture = TakeFrontScreenChanged() || wholePicture;
   const size_t rowBytes = static_cast<size_t>(back.width) * sizeof back.pixels[0];
   int firstChanged = -1;
   int endChanged = -1;
   for (int y = 0; y < back.height; ++y) {
     const std::uint32_t* from = &back.pixels[static_cast<size_t>(y) * back.width];
-    std::uint32_t* to = &front.pixels[static_cast<size_t>(y) * front.width];
-    if (!wholePicture && std::memcmp(from, to, rowBytes) == 0) continue;
-    std::memcpy(to, from, rowBytes);
+    if (front != nullptr) {
+      std::uint32_t* to = &front->pixels[static_cast<size_t>(y) * front->width];
+      if (!wholePicture && std::memcmp(from, to, rowBytes) == 0) continue;
+      std::memcpy(to, from, rowBytes);
+    } else if (!wholePicture && backend::RowShown(back, y)) {
+      continue;
+    }
     if (firstChanged < 0) firstChanged = y;
     endChanged = y + 1;
   }
   if (wholePicture) {
     firstChanged = 0;
-    endChanged = front.height;
+    endChanged = back.height;
   }
-  if (firstChanged >= 0) backend::Show(front, firstChanged, endChanged);
+  if (firstChanged >= 0) backend::Show(front != nullptr ? *front : back, firstChanged, endChanged);
+  DropShownFrontScreen();
   return firstChanged >= 0;
 }
 

@@ -42,6 +42,10 @@ struct Headless {
   std::vector<int> unansweredReads;
   size_t clipboardBytesRead = 0;
   std::vector<std::uint32_t> shown;
+  int shownWidth = 0;
+  bool keepsPicture = true;  // as the SDL window's surface does; Windows' window does not
+  int lastShowFirst = -1;
+  int lastShowEnd = -1;
   std::array<bool, 256> held{};  // keys down in the script so far
 };
 
@@ -90,6 +94,7 @@ int Open(const std::string&, int width, int height) {
   FinishLoadingDefaultFontFace();
   if (script.openFails) return -1;
   script.shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  script.shownWidth = width;
   return 0;
 }
 
@@ -123,10 +128,31 @@ void WaitEvents() {
 }
 
 void Show(const Surface& picture, int firstRow, int endRow) {
+  script.lastShowFirst = firstRow;
+  script.lastShowEnd = endRow;
+  script.shownWidth = picture.width;
   script.shown.resize(picture.pixels.size());
   std::copy(picture.pixels.begin() + static_cast<long>(firstRow) * picture.width,
             picture.pixels.begin() + static_cast<long>(endRow) * picture.width,
             script.shown.begin() + static_cast<long>(firstRow) * picture.width);
+}
+
+bool KeepsShownPicture() {
+  return script.keepsPicture;
+}
+
+bool RowShown(const Surface& picture, int row) {
+  const size_t at = static_cast<size_t>(row) * picture.width;
+  if (picture.width != script.shownWidth || at + picture.width > script.shown.size()) return false;
+  return std::equal(script.shown.begin() + static_cast<long>(at),
+                    script.shown.begin() + static_cast<long>(at + picture.width),
+                    picture.pixels.begin() + static_cast<long>(at));
+}
+
+void ReadShown(Surface* picture) {
+  if (picture->width != script.shownWidth) return;
+  std::copy_n(script.shown.begin(), std::min(script.shown.size(), picture->pixels.size()),
+              picture->pixels.begin());
 }
 
 void PaceFrame() {
@@ -333,6 +359,15 @@ const std::vector<std::uint32_t>& FrontPixels() {
 }
 const std::vector<std::uint32_t>& ShownPixels() {
   return script.shown;
+}
+void SetWindowKeepsPicture(bool keeps) {
+  script.keepsPicture = keeps;
+}
+bool LastShownRows(int* firstRow, int* endRow) {
+  *firstRow = script.lastShowFirst;
+  *endRow = script.lastShowEnd;
+  script.lastShowFirst = script.lastShowEnd = -1;
+  return *firstRow >= 0;
 }
 
 std::uint32_t BackPixel(int x, int y) {

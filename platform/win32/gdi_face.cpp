@@ -137,6 +137,8 @@ bool Load(std::string* report) {
   return false;
 }
 
+void GiveBackLoadingMemory() {}  // the GDI face's loading frees its memory as it goes
+
 void Unload() {
   if (dc != nullptr) {
     SelectObject(dc, GetStockObject(SYSTEM_FONT));

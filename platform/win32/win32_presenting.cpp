@@ -99,6 +99,15 @@ void Show(const Surface& picture, int firstRow, int endRow) {
   if (dc != paintDc) ReleaseDC(window, dc);
 }
 
+// GDI keeps no picture of the window's that the program could read: the platform keeps its copy.
+bool KeepsShownPicture() {
+  return false;
+}
+bool RowShown(const Surface&, int) {
+  return false;
+}
+void ReadShown(Surface*) {}
+
 // With composition on, DwmFlush returns at the compositor's next frame; else the thread sleeps
 // to the next deadline on the performance counter, which a change of the clock does not move,
 // for a relative time of at most one frame; a late frame moves the deadline on.

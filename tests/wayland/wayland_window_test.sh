@@ -22,6 +22,17 @@ read -r shell app_id x y width height name <<<"$(wait_window $pid)"
 [ "${width}x$height" = 640x480 ] || fail "a window of ${width}x$height"
 grep -q 'video driver: wayland' Log.txt || fail "not on the wayland driver"
 
+# The picture goes through shared-memory buffers: no OpenGL context, so none of a software
+# renderer's threads. SDL before 2.30 loads EGL for every Wayland window all the same (though it
+# starts nothing in it); from 2.30 on no GPU library is mapped at all.
+grep -q 'window created.*shared-memory buffers' Log.txt || fail "the window is not drawn through shared memory"
+threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
+[ "$threads" -le 4 ] || fail "$threads threads"
+sdl_minor=$(grep -o 'libSDL2-2\.0\.so\.0\.[0-9]*' "/proc/$pid/maps" | head -n1 | sed 's/.*\.//')
+if [ "$((sdl_minor / 100))" -ge 30 ] && grep -E 'libGL|libEGL|llvmpipe|swrast|_dri\.so' "/proc/$pid/maps"; then
+  fail "a GPU library is mapped"
+fi
+
 # The calculator's job, each state against its reference frame.
 sleep 0.5
 expect_screen start 0 0 0

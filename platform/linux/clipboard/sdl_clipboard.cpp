@@ -36,12 +36,12 @@ void CancelClipboardRead() {
   x11::CancelClipboardRead();
 }
 
-void PumpClipboard() {
-  x11::PumpClipboard(Millis());
+void PumpClipboard(bool readShare) {
+  x11::PumpClipboard(Millis(), readShare);
 }
 
-int ClipboardWaitFd(int* timeoutMs) {
-  return x11::ClipboardWaitFd(Millis(), timeoutMs);
+int ClipboardWaitFd(int* timeoutMs, bool readsNow) {
+  return x11::ClipboardWaitFd(Millis(), timeoutMs, readsNow);
 }
 
 void CloseClipboard() {

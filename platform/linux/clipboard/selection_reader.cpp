@@ -242,9 +242,9 @@ void OnRequestorDestroyed(unsigned long requestor) {
   End(true, "the paste failed: the clipboard's owner destroyed the window of its answer", true);
 }
 
-int SelectionReadDueInMs(int nowMs) {
+int SelectionReadDueInMs(int nowMs, bool readsNow) {
   if (read.serial == 0) return -1;
-  if (read.phase == kReading) return 0;
+  if (read.phase == kReading && readsNow) return 0;
   const long total = kTotalLimitMs + 1 - static_cast<long>(Elapsed(read.startMs, nowMs));
   const long silence = kSilenceLimitMs + 1 - static_cast<long>(Elapsed(read.lastHeardMs, nowMs));
   return static_cast<int>(std::max(0L, std::min(total, silence)));

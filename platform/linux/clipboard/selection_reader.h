@@ -56,9 +56,10 @@ void UseSelectionCalls(const SelectionCalls& calls);
 void StartSelectionRead(int serial, int nowMs);
 void CancelSelectionRead();
 bool SelectionReadUnderWay();
-// How long the read can wait before its next pump: 0 while a piece is there to be read, else
-// until its owner is given up on or its time is up; -1 with no read under way.
-int SelectionReadDueInMs(int nowMs);
+// How long the read can wait before its next pump: 0 while a piece is there to be read and
+// readsNow (the pump after the wait reads it), else until its owner is given up on or its time
+// is up; -1 with no read under way.
+int SelectionReadDueInMs(int nowMs, bool readsNow);
 
 // What the owner did, as the connection heard it.
 void OnSelectionNotify(unsigned long requestor, int targetKind, bool hasProperty, int nowMs);

@@ -8,8 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -145,7 +145,7 @@ void CancelClipboardRead() {
   if (display != nullptr) CancelSelectionRead();
 }
 
-void PumpClipboard(int nowMs) {
+void PumpClipboard(int nowMs, bool readShare) {
   if (display == nullptr) return;
   while (XPending(display) > 0) {
     XEvent event;
@@ -164,17 +164,18 @@ void PumpClipboard(int nowMs) {
       OnRequestorDestroyed(event.xdestroywindow.window);
     }
   }
-  PumpSelectionRead(nowMs);
+  // A lost connection ends the read with its reason before the connection is closed.
+  if (readShare || ConnectionLost(display)) PumpSelectionRead(nowMs);
   CloseIfLost();
 }
 
-int ClipboardWaitFd(int nowMs, int* timeoutMs) {
+int ClipboardWaitFd(int nowMs, int* timeoutMs, bool readsNow) {
   if (display == nullptr) return -1;
   auto lower = [timeoutMs](int ms) {
     if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
   };
   if (XEventsQueued(display, QueuedAfterFlush) > 0) lower(0);
-  if (int due = SelectionReadDueInMs(nowMs); due >= 0) lower(due);
+  if (int due = SelectionReadDueInMs(nowMs, readsNow); due >= 0) lower(due);
   return ConnectionNumber(display);
 }
 

@@ -4,15 +4,18 @@
 // Cannot: reach a daemon over TCP, or tell a stalled daemon from a slow one within the wait.
 #include "platform/linux/input_method/ibus_address.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 namespace platform::ibus_address {
@@ -23,11 +26,32 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
+constexpr size_t kAddressFileLimit = 65536;  // a few lines; a larger file is cut
+
+// The first bytes of a small file, at most limit of them; empty where it cannot be read. Plain
+// reads: a file stream would set up the C++ library's locales, a few hundred kilobytes, for
+// two short files.
+std::string ReadStart(const std::string& path, size_t limit) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  text.resize(limit);
+  size_t got = 0;
+  for (ssize_t n = 0; got < limit && (n = read(fd, text.data() + got, limit - got)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(got);
+  return text;
+}
+
 std::string MachineId() {
   for (const char* file : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
-    std::ifstream in(file);
-    std::string id;
-    if (std::getline(in, id) && !id.empty()) return id;
+    std::string id = ReadStart(file, 256);
+    id = id.substr(0, id.find('\n'));
+    if (!id.empty()) return id;
   }
   return "machine-id";
 }
@@ -85,9 +109,12 @@ bool SocketAddress(std::string_view address, sockaddr_un* socketAddress, socklen
 std::string Find() {
   std::string address = Environment("IBUS_ADDRESS");
   if (!address.empty()) return address;
-  std::ifstream in(AddressFile());
+  const std::string file = ReadStart(AddressFile(), kAddressFileLimit);
   long pid = -1;
-  for (std::string line; std::getline(in, line);) {
+  for (size_t at = 0; at < file.size();) {
+    size_t end = std::min(file.find('\n', at), file.size());
+    const std::string line = file.substr(at, end - at);
+    at = end + 1;
     if (line.rfind("IBUS_ADDRESS=", 0) == 0) address = line.substr(13);
     if (line.rfind("IBUS_DAEMON_PID=", 0) == 0) pid = std::strtol(line.c_str() + 16, nullptr, 10);
   }

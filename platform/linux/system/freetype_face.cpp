@@ -3,6 +3,7 @@
 // Cannot: draw in grey levels or colour: glyphs are one bit a pixel.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <malloc.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -70,6 +71,11 @@ FT_Face OpenIfSuitable(FcPattern* font, std::string* file, std::string* why) {
 }  // namespace
 
 bool Load(std::string* report) {
+  // Before this thread's first allocation: it allocates on the program's one heap, not on a heap
+  // of its own. Its blocks are nearly all freed by the end of the lookup, and the few that are
+  // not would keep a page each of an otherwise empty heap for good; on the one heap the program
+  // allocates into what the lookup freed.
+  mallopt(M_ARENA_MAX, 1);  // NOLINT(concurrency-mt-unsafe): glibc's takes the heap's lock
   if (FT_Init_FreeType(&library) != 0) {
     library = nullptr;
     *report = "font: FreeType could not be started; text will not be drawn";
@@ -121,6 +127,12 @@ bool Load(std::string* report) {
   if (IsLighterThanSemiBold()) *report += ", widened to semi-bold";
   *report += passedOver;
   return true;
+}
+
+// glibc keeps freed pages with the program: the lookup's, the faces tried and what the loading
+// thread held for reuse go back now.
+void GiveBackLoadingMemory() {
+  malloc_trim(0);
 }
 
 void Unload() {

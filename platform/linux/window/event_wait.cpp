@@ -47,7 +47,7 @@ WindowConnection ConnectionOf(SDL_Window* window) {
 
 void RunBuses() {
   PumpInputContext();
-  PumpClipboard();
+  PumpClipboard(false);  // the paste's text is read at the frame's own pumps: a share a frame
   accessibility::PumpAccessibility();
   PumpScreenReaderKeys();
 }
@@ -88,7 +88,7 @@ void WaitUntil(long long deadlineNs, bool untilInput) {
     int timeoutMs = -1;
     count += InputContextWaitFds(fds + count, kMaxFds - count, &timeoutMs);
     count += accessibility::AccessibilityWaitFds(fds + count, kMaxFds - count, &timeoutMs);
-    int clipboard = ClipboardWaitFd(&timeoutMs);
+    int clipboard = ClipboardWaitFd(&timeoutMs, untilInput);
     if (clipboard >= 0 && count < kMaxFds)
       fds[count++] = {.fd = clipboard, .events = POLLIN, .revents = 0};
     if (timeoutMs >= 0) lower(now + timeoutMs * kMs);

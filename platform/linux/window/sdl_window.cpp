@@ -34,6 +34,7 @@
 #include "platform/linux/window/screen_reader_keys.h"
 #include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/wayland_output.h"
+#include "platform/linux/window/wayland_shm_view.h"
 #include "platform/linux/window/window_placement.h"
 #include "platform/linux/window/x11_desktop.h"
 #include "platform/linux/window/x11_errors.h"
@@ -61,10 +62,10 @@ int ButtonBit(int sdlButton) {
   }
 }
 
-// The whole scale the renderer draws at, logged when it changes.
+// The whole scale the Wayland window is drawn at, logged when it changes.
 void LogDrawScale() {
   static int logged = 0;
-  int drawScale = renderer_view::DrawScale();
+  int drawScale = shm_view::IsOpen() ? shm_view::DrawScale() : renderer_view::DrawScale();
   if (drawScale == logged) return;
   logged = drawScale;
   LogUtf8("drawn at whole scale " + std::to_string(drawScale));
@@ -139,8 +140,8 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           KeepFramed();
-          // A renderer's buffer follows the output's scale: the picture is drawn into it anew.
-          if (renderer_view::IsOpen()) {
+          // A Wayland buffer follows the output's scale: the picture is drawn into it anew.
+          if (shm_view::IsOpen() || renderer_view::IsOpen()) {
             LogDrawScale();
             DispatchInput({.kind = InputEvent::kExposed});
           }
@@ -186,6 +187,7 @@ int WindowScale() {
 namespace {
 
 void StopVideo() {
+  shm_view::Close();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
@@ -207,7 +209,7 @@ bool WholeScaleAboveOne(const std::string& driver) {
 }
 
 // The window with the video driver that SDL's hint names: drawn on a plain window surface on
-// X11 (no GPU path), through SDL's renderer elsewhere (Wayland has no plain surface). *why: the
+// X11 (no GPU path), elsewhere (Wayland has no plain surface) into buffers of its own. *why: the
 // reason a driver gave no window, which leaves it to the next.
 bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -244,10 +246,15 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     LogUtf8("the desktop's scale " + std::to_string(desktopScale) + " does not fit the screen; " +
             std::to_string(scale) + " does");
   std::string reason;
-  if (!onX11 && renderer_view::Open(window, width, height, &reason) != 0) {
-    *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
-    LogUtf8(*why);
-    return false;
+  // Elsewhere shared-memory buffers on the window's own surface; SDL's renderer, which loads
+  // OpenGL, only where those cannot be had.
+  if (!onX11 && shm_view::Open(window, width, height, &reason) != 0) {
+    LogUtf8("no shared-memory buffers with the " + driver + " driver: " + reason);
+    if (renderer_view::Open(window, width, height, &reason) != 0) {
+      *why = "the window has no surface to draw on with the " + driver + " driver: " + reason;
+      LogUtf8(*why);
+      return false;
+    }
   }
   FinishLoadingDefaultFontFace();  // the window shows once the program can draw in it
   SDL_ShowWindow(window);
@@ -286,7 +293,8 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
   LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
           " window pixels a pixel, " +
           (onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
-                 : "renderer " + renderer_view::Describe()));
+           : shm_view::IsOpen() ? std::string("shared-memory buffers")
+                                : "renderer " + renderer_view::Describe()));
   if (!onX11) LogDrawScale();
   return true;
 }
@@ -360,6 +368,7 @@ void Close() {
   accessibility::StopAccessibility();
   StopScreenReaderKeys();
   StopInputContext();
+  shm_view::Close();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;

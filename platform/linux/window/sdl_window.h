@@ -12,8 +12,10 @@ int WindowScale();  // window pixels a screen pixel: 2 and more on high-density 
 
 void StartPacing(int refreshRate);
 
-void PumpClipboard();  // takes what the clipboard's owner has sent for a paste, never waiting
-int ClipboardWaitFd(int* timeoutMs);  // x11::ClipboardWaitFd, on the window's clock
+// Takes what the clipboard's owner has sent for a paste, never waiting; with readShare also
+// the frame's share of its text (x11::PumpClipboard).
+void PumpClipboard(bool readShare = true);
+int ClipboardWaitFd(int* timeoutMs, bool readsNow);  // x11::ClipboardWaitFd, on the window's clock
 void CloseClipboard();  // at the end  // frames a second; the first frame counts from its own start
 
 }  // namespace platform::backend
