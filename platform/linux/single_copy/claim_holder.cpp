@@ -51,13 +51,13 @@ long ClientProcess(Display* dpy, int opcode, XID resource) {
   req->reqType = static_cast<CARD8>(opcode);
   req->XResReqType = X_XResQueryClientIds;
   req->numSpecs = 1;
-  auto* spec = reinterpret_cast<CARD32*>(req + 1);
-  spec[0] = static_cast<CARD32>(resource);
-  spec[1] = X_XResLocalClientPIDMask;
+  auto* clientId = reinterpret_cast<CARD32*>(req + 1);
+  clientId[0] = static_cast<CARD32>(resource);
+  clientId[1] = X_XResLocalClientPIDMask;
   xXResQueryClientIdsReply reply{};
   long pid = -1;
   if (_XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xFalse) != 0) {
-    // Each id: its spec (client, mask), its length in bytes, then its value in whole words.
+    // Each id: its client and mask, its length in bytes, then its value in whole words.
     constexpr CARD32 kMostWords = 64;
     if (reply.length > kMostWords) {
       _XEatDataWords(dpy, reply.length);
