@@ -6,6 +6,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "platform/core/accessible_tree.h"
@@ -74,6 +75,32 @@ int IndexOf(const VARIANT& child) {
   return accessible::ObjectAt(index) != nullptr ? index : -2;
 }
 
+// Each announcement is an alert of its own, a child outside the reading order numbered -1, -2,
+// ... in the order they were made: a client that reads an alert after later ones still reads
+// its own message. The last few are kept.
+constexpr int kKeptAlerts = 16;
+constexpr long kAlertNumbers = 0x40000000;
+struct Alerts {
+  std::array<std::string, kKeptAlerts> messages{};
+  long made = 0;  // alerts made, counted modulo kAlertNumbers
+} alerts;
+
+long NewAlert(const std::string& message) {
+  const long number = alerts.made;
+  alerts.messages[static_cast<size_t>(number % kKeptAlerts)] = message;
+  alerts.made = (number + 1) % kAlertNumbers;
+  return -1 - number;
+}
+
+// The message of an alert's child, or nullptr when the child is no alert kept.
+const std::string* AlertOf(const VARIANT& child) {
+  if (child.vt != VT_I4 || child.lVal >= 0 || child.lVal < -kAlertNumbers) return nullptr;
+  const long number = -1 - child.lVal;
+  const long age = (alerts.made - number + kAlertNumbers) % kAlertNumbers;
+  if (age < 1 || age > kKeptAlerts) return nullptr;
+  return &alerts.messages[static_cast<size_t>(number % kKeptAlerts)];
+}
+
 BSTR Text(const std::string& utf8) {
   std::wstring wide = WideFromUtf8(utf8);
   return ole.sysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
@@ -127,11 +154,16 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    return IndexOf(child) >= 0 ? S_FALSE : E_INVALIDARG;  // simple elements
+    return IndexOf(child) >= 0 || AlertOf(child) != nullptr ? S_FALSE
+                                                             : E_INVALIDARG;  // simple elements
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (name == nullptr) return E_POINTER;
     *name = nullptr;
+    if (const std::string* message = AlertOf(child)) {
+      *name = Text(*message);
+      return S_OK;
+    }
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     if (index == -1) {
@@ -144,6 +176,7 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
     if (value == nullptr) return E_POINTER;
     *value = nullptr;
+    if (AlertOf(child) != nullptr) return S_FALSE;
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     if (index == -1 || accessible::ObjectAt(index)->role == accessible::kButton) return S_FALSE;
@@ -154,6 +187,7 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
     if (text == nullptr) return E_POINTER;
     *text = nullptr;
+    if (AlertOf(child) != nullptr) return S_FALSE;
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     const std::string& description =
@@ -165,6 +199,11 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (role == nullptr) return E_POINTER;
     Empty(role);
+    if (AlertOf(child) != nullptr) {
+      role->vt = VT_I4;
+      role->lVal = ROLE_SYSTEM_ALERT;
+      return S_OK;
+    }
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     role->vt = VT_I4;
@@ -187,6 +226,11 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     if (state == nullptr) return E_POINTER;
     Empty(state);
+    if (AlertOf(child) != nullptr) {
+      state->vt = VT_I4;
+      state->lVal = 0;
+      return S_OK;
+    }
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     state->vt = VT_I4;
@@ -234,6 +278,7 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
     if (action == nullptr) return E_POINTER;
     *action = nullptr;
+    if (AlertOf(child) != nullptr) return S_FALSE;
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     if (index < 0 || accessible::ObjectAt(index)->role != accessible::kButton) return S_FALSE;
@@ -245,7 +290,8 @@ class ClientAccessible final : public IAccessible {
                                         VARIANT child) override {
     if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
       return E_POINTER;
-    int index = IndexOf(child);
+    // An alert speaks for the whole window.
+    int index = AlertOf(child) != nullptr ? -1 : IndexOf(child);
     if (index == -2 || accessibleWindow == nullptr) return E_INVALIDARG;
     RECT area{};
     if (index == -1) {
@@ -265,6 +311,7 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (end == nullptr) return E_POINTER;
     Empty(end);
+    if (AlertOf(start) != nullptr) return S_FALSE;  // outside the reading order
     int index = IndexOf(start);
     if (index == -2) return E_INVALIDARG;
     int count = accessible::ObjectCount();
@@ -302,6 +349,7 @@ class ClientAccessible final : public IAccessible {
   }
   // A button's press: counted for the program, which takes it up in its next frame.
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    if (AlertOf(child) != nullptr) return DISP_E_MEMBERNOTFOUND;
     int index = IndexOf(child);
     if (index == -2) return E_INVALIDARG;
     if (index < 0 || accessible::RequestAction(index) != 0) return DISP_E_MEMBERNOTFOUND;
@@ -315,7 +363,7 @@ class ClientAccessible final : public IAccessible {
   static HRESULT NoText(VARIANT child, BSTR* text) {
     if (text == nullptr) return E_POINTER;
     *text = nullptr;
-    return IndexOf(child) == -2 ? E_INVALIDARG : S_FALSE;
+    return IndexOf(child) == -2 && AlertOf(child) == nullptr ? E_INVALIDARG : S_FALSE;
   }
   long references_ = 1;
 };
@@ -356,8 +404,10 @@ void Announce(int index, accessible::Change change) {
                      index >= 0 ? child : CHILDID_SELF);
       break;
     case accessible::kAnnounced:
-      // An alert names the object it comes from: the client area would be read by its caption,
-      // not the message. Announcements wait for an object of their own here.
+      // Screen readers speak an alert whatever has the focus, by the name of the object it
+      // comes from: a child of its own, so the focused object keeps its name.
+      NotifyWinEvent(EVENT_SYSTEM_ALERT, accessibleWindow, OBJID_CLIENT,
+                     NewAlert(accessible::Announcement()));
       break;
   }
 }
