@@ -154,8 +154,8 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    return IndexOf(child) >= 0 || AlertOf(child) != nullptr ? S_FALSE
-                                                             : E_INVALIDARG;  // simple elements
+    // Simple elements, the alerts too.
+    return IndexOf(child) >= 0 || AlertOf(child) != nullptr ? S_FALSE : E_INVALIDARG;
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (name == nullptr) return E_POINTER;
