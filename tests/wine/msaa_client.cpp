@@ -2,7 +2,8 @@
 // Wine beside the program: finds its window, asks it for its client object and reads or works
 // the children. Output is UTF-8, one line an object: ROLE|NAME|VALUE|LEFT,TOP,WIDTH,HEIGHT|STATE.
 // Usage: msaa_client tree | press NAME | focus | listen SECONDS (prints the window's focus and
-// value changes as they are announced: "focus CHILD", "value CHILD")
+// value changes as they are announced: "focus CHILD", "value CHILD"; an alert as a screen
+// reader speaks it, from the object it names: "alert ROLE NAME")
 #include <oleacc.h>
 #include <windows.h>
 
@@ -66,30 +67,68 @@ void Print(const std::string& line) {
 
 HWND watched = nullptr;
 
-void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
-                    DWORD) {
-  if (window != watched || object != OBJID_CLIENT) return;
-  const char* kind = event == EVENT_OBJECT_FOCUS         ? "focus"
-                     : event == EVENT_OBJECT_VALUECHANGE ? "value"
-                     : event == EVENT_OBJECT_NAMECHANGE  ? "name"
-                                                         : nullptr;
-  if (kind != nullptr) Print(std::string(kind) + " " + std::to_string(child));
+struct Heard {
+  DWORD event;
+  LONG child;
+};
+// Events wait here for the loop: reading an alert's object calls the program, and the calls
+// that come in meanwhile must not be printed before it.
+std::vector<Heard> heard;
+
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  if (window == watched && object == OBJID_CLIENT) heard.push_back({event, child});
+}
+
+void Tell(const Heard& event) {
+  if (event.event == EVENT_SYSTEM_ALERT) {
+    IAccessible* object = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    if (FAILED(AccessibleObjectFromEvent(watched, static_cast<DWORD>(OBJID_CLIENT),
+                                         static_cast<DWORD>(event.child), &object, &child)) ||
+        object == nullptr) {
+      Print("alert unread");
+      return;
+    }
+    BSTR name = nullptr;
+    VARIANT role;
+    VariantInit(&role);
+    object->get_accName(child, &name);
+    object->get_accRole(child, &role);
+    object->Release();
+    Print("alert " + std::to_string(role.vt == VT_I4 ? role.lVal : -1) + " " + Take(name));
+    return;
+  }
+  const char* kind = event.event == EVENT_OBJECT_FOCUS         ? "focus"
+                     : event.event == EVENT_OBJECT_VALUECHANGE ? "value"
+                     : event.event == EVENT_OBJECT_NAMECHANGE  ? "name"
+                                                               : nullptr;
+  if (kind != nullptr) Print(std::string(kind) + " " + std::to_string(event.child));
 }
 
 // Prints the announcements of the window for a while, running the message loop that brings
 // them.
 int Listen(HWND window, int seconds) {
   watched = window;
-  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Heard,
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Hear,
                                        0, 0, WINEVENT_OUTOFCONTEXT);
-  if (hook == nullptr) return 1;
+  HWINEVENTHOOK alertHook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, Hear,
+                                            0, 0, WINEVENT_OUTOFCONTEXT);
+  if (hook == nullptr || alertHook == nullptr) return 1;
   Print("listening");
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
   while (GetTickCount64() < end) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    // By index: telling one may bring more.
+    for (size_t i = 0; i < heard.size(); ++i) {
+      const Heard event = heard[i];
+      Tell(event);
+    }
+    heard.clear();
   }
+  UnhookWinEvent(alertHook);
   UnhookWinEvent(hook);
   return 0;
 }

@@ -11,7 +11,7 @@ command -v wine >/dev/null || fail "no wine: run scripts/install-deps"
 start_wine
 
 # Roles and states as Active Accessibility numbers them.
-CLIENT=10 STATIC_TEXT=41 TEXT=42 PUSH_BUTTON=43
+ALERT=8 CLIENT=10 STATIC_TEXT=41 TEXT=42 PUSH_BUTTON=43
 READ_ONLY=64 FOCUSED=4 FOCUSABLE=1048576
 
 # Runs the client until its output equals $2 (up to 10 s): $1 is its command line.
@@ -27,6 +27,20 @@ expect_client() {
 $seen
 expected:
 $expected"
+}
+
+# Starts a client listening to the window's announcements into $1, once it listens.
+listen() {
+  wine "$client" listen 60 >"$1" 2>/dev/null &
+  listener=$!
+  for _ in $(seq 100); do grep -q listening "$1" 2>/dev/null && break; sleep 0.1; done
+  grep -q listening "$1" || fail "the client cannot listen"
+}
+# Waits (up to 10 s) until the listener has read an alert, then stops it.
+wait_alert() {
+  for _ in $(seq 100); do grep -q '^alert' "$1" 2>/dev/null && break; sleep 0.1; done
+  kill "$listener" 2>/dev/null || true
+  wait "$listener" 2>/dev/null || true
 }
 
 wine "$program" &
@@ -80,11 +94,9 @@ expect_client tree "$(tree 0 0 0 1)"
 expect_screen a11y_plus 0 0 1
 
 # The open entry is the focus and holds what is typed; after Enter the value reads the number
-# and the result has the focus. Each change is announced.
-wine "$client" listen 30 >events.txt 2>/dev/null &
-listener=$!
-for _ in $(seq 100); do grep -q listening events.txt 2>/dev/null && break; sleep 0.1; done
-grep -q listening events.txt || fail "the client cannot listen"
+# and the result has the focus. Each change is announced; a box's press is an alert read
+# whatever has the focus, with both numbers it changed.
+listen events.txt
 hold_keys 2
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
@@ -93,12 +105,11 @@ expect_client focus "$STATIC_TEXT|片チームの人数|0|$((x + 250)),$((y + 23
 expect_client tree "$(tree 0 42 0 1 focused)"
 hold_keys KP_Add
 expect_client tree "$(tree 0 42 0 2 focused)"
-sleep 0.5
-kill $listener 2>/dev/null || true
+wait_alert events.txt
 # Digits typed within one frame change the text once: repeats are one announcement here.
 events=$(tr -d '\r' <events.txt | grep -v listening | uniq | tr '\n' ' ')
-[ "$events" = "focus 11 value 11 value 4 focus 6 value 9 " ] ||
-  fail "announced: '$events', not the entry's focus and text, the value, the result's focus and the count"
+[ "$events" = "focus 11 value 11 value 4 focus 6 value 9 alert $ALERT 退散人数 2, 片チームの人数 0 " ] ||
+  fail "announced: '$events', not the entry's focus and text, the value, the result's focus, the count and the press"
 
 # The boxes' keys, main keyboard and keypad.
 hold_keys minus
@@ -108,6 +119,17 @@ hold_keys KP_Subtract
 hold_keys KP_Subtract
 expect_client tree "$(tree 0 42 0 0 focused)"
 expect_screen a11y_keys 0 42 0
+
+# A number refused is an alert with its reason, before the entry asks again.
+listen refused.txt
+hold_keys 2
+xdotool type --delay 60 1
+xdotool key Return
+wait_alert refused.txt
+refused=$(tr -d '\r' <refused.txt | grep '^alert' | tr '\n' ' ')
+[ "$refused" = "alert $ALERT 1 is out of range: 2 to 99 " ] || fail "refused 1: announced '$refused'"
+type_and_enter 42
+expect_client tree "$(tree 0 42 0 0 focused)"
 
 hold_keys Escape
 wait_exit $pid $WINE_EXIT_SECONDS
