@@ -85,7 +85,7 @@ wine "$client" listen 30 >events.txt 2>/dev/null &
 listener=$!
 for _ in $(seq 100); do grep -q listening events.txt 2>/dev/null && break; sleep 0.1; done
 grep -q listening events.txt || fail "the client cannot listen"
-hold_keys 2
+open_entry hold_keys 2
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
 xdotool key Return
