@@ -111,8 +111,8 @@ $client value 退散人数 0
 $client listen-focus 20 >"$work/focus.txt" &
 listener=$!
 for _ in $(seq 100); do grep -q listening "$work/focus.txt" && break; sleep 0.1; done
-press_key "$wid" 2
-sleep 0.3
+wait_screen "$REFERENCES/start.png"
+open_entry press_key "$wid" 2
 xdotool type --delay 40 42
 $client entry チーム数 42 2
 xdotool key Left
@@ -140,7 +140,7 @@ for _ in $(seq 200); do
 done
 [ -n "$other_wid" ] || fail "no other window"
 xdotool windowfocus --sync "$other_wid"
-sleep 0.5
+for _ in $(seq 200); do grep -q "^window:deactivate" "$work/activation.txt" && break; sleep 0.1; done
 xdotool windowfocus --sync "$wid"
 for _ in $(seq 100); do grep -q "^window:activate" "$work/activation.txt" && break; sleep 0.1; done
 kill $listener $other 2>/dev/null || true
@@ -160,7 +160,6 @@ kill $LAUNCHER_PID
 wait $LAUNCHER_PID 2>/dev/null || true
 sleep 0.5
 press_key "$wid" KP_Add
-sleep 0.3
 expect_screen a11y_vanished 0 42 2
 # A screen reader's session starts the accessibility bus again: the program comes back on it.
 start_launcher

@@ -16,16 +16,11 @@ grep -q 'Width: 640' <<<"$geometry" || fail "width: $geometry"
 grep -q 'Height: 480' <<<"$geometry" || fail "height: $geometry"
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'maximum size: 640 by 480' || fail "window can be resized"
 xdotool mousemove 0 0
-sleep 0.2
-screenshot "$wid" start.png
-[ "$(differing_pixels start.png "$REFERENCES/start.png")" = 0 ] ||
-  fail "first screen differs from its reference frame: $(differing_pixels start.png "$REFERENCES/start.png") pixels"
+wait_screen "$REFERENCES/start.png"
 click_at "$wid" 230 350
 xdotool mousemove --window "$wid" 600 450
-sleep 0.2
-screenshot "$wid" one_left.png
 "$render_reference" one_left.ppm 0 0 1
-[ "$(differing_pixels one_left.png one_left.ppm)" = 0 ] || fail "after a click on plus: $(differing_pixels one_left.png one_left.ppm) pixels differ"
+wait_screen one_left.ppm
 
 # A second copy: -1, no second window, the first goes on.
 code=0

@@ -78,9 +78,7 @@ frame_h=$(sed -n 's/.*Height: *//p' <<<"$frame_info")
   fail "frame ${frame_w}x${frame_h} at $frame_x,$frame_y, not centred"
 # Clicks still land where the program draws its boxes.
 xdotool mousemove --window "$wid" 230 350 click 1 mousemove --window "$wid" 600 450
-sleep 0.2
-screenshot "$wid" framed.png
-[ "$(differing_pixels framed.png one_left.ppm)" = 0 ] || fail "a click in the framed window"
+wait_screen one_left.ppm
 kill $pid
 wait_exit $pid
 echo "desktop window: all checks passed"

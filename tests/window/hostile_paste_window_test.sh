@@ -24,8 +24,7 @@ start_owner() {
   wait_line owner.txt "^ready$"
 }
 open_total() {
-  xdotool key --delay 0 a k space
-  sleep 0.3
+  open_entry xdotool key --delay 0 a k space
 }
 
 output=$("$error_probe") || fail "a failed X request ended the process: $output"
@@ -38,6 +37,7 @@ pid=$!
 cd ..
 wid=$(wait_window $pid)
 xdotool windowfocus --sync "$wid"
+wait_screen "$REFERENCES/start.png"
 log=program/Log.txt
 
 # The owner destroys the window that its answer should go to: the paste fails with its reason,
@@ -65,8 +65,7 @@ kill -0 $pid || fail "the program ended"
 # Increments that never end while 77 is typed into the teams entry: typing ends the paste, and
 # the teams read 77.
 start_owner endless
-xdotool key 2
-sleep 0.3
+open_entry xdotool key 2
 xdotool key ctrl+v
 wait_line owner.txt sending
 xdotool key --delay 0 7 7

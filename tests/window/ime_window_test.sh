@@ -81,11 +81,8 @@ ibus engine xkb:us::eng
 sleep 0.3
 xdotool type --delay 80 3
 xdotool key Return
-sleep 0.3
-screenshot "$wid" entered.png
 "$render_reference" entered.ppm 0 3 0
-[ "$(differing_pixels entered.png entered.ppm)" = 0 ] ||
-  fail "after typing through the input method the screen is not that of 3 teams"
+wait_screen entered.ppm  # after typing through the input method: the screen of 3 teams
 press_key "$wid" Escape
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

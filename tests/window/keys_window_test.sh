@@ -8,25 +8,25 @@ start_session
 
 tap() {
   xdotool key --delay 0 "$@"
-  sleep 0.3
 }
 
 "$program" &
 pid=$!
 wid=$(wait_window $pid)
 xdotool windowfocus --sync "$wid"
+wait_screen "$REFERENCES/start.png"
 
 # A, K and Space tapped together open the total; a tapped 2 opens the teams.
-tap a k space
+open_entry tap a k space
 type_and_enter 137
 expect_screen tapped_total 137 0 0
-tap 2
+open_entry tap 2
 type_and_enter 4
 expect_screen tapped_teams 137 4 0
 
 # Shift pressed and released around Left within a frame selects; Shift pressed just after a
 # plain Left does not. What Ctrl+C copies tells.
-tap a k space
+open_entry tap a k space
 xdotool type --delay 40 1234
 sleep 0.2
 xdotool keydown Shift_L key --delay 0 Left keyup Shift_L
@@ -47,17 +47,15 @@ sleep 0.5
 copied=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$copied" = 4 ] || fail "Shift after Left: the clipboard holds '$copied', not 4"
 xdotool key Return
-sleep 0.3
 expect_screen shift_keys 1234 4 0
 
 # A total ending in 2 typed at machine speed with Enter right after it, all within a frame (a
 # keyboard macro, a barcode reader): the 2 went into the field and opens no teams' entry, and
 # an Escape typed into the field before Enter does not end the program.
 for total in 12 32 102 1002; do
-  tap a k space
+  open_entry tap a k space
   # shellcheck disable=SC2046  # one key a digit
   xdotool key --delay 0 $(sed 's/./& /g' <<<"$total") Escape Return
-  sleep 0.5
   expect_screen "typed_total_$total" "$total" 4 0
 done
 

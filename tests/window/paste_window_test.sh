@@ -9,7 +9,6 @@ command -v xclip >/dev/null || fail "xclip is not installed"
 
 tap() {
   xdotool key --delay 0 "$@"
-  sleep 0.3
 }
 
 # In a folder of its own: the reference frames' renderer writes a Log.txt of its own.
@@ -20,6 +19,7 @@ pid=$!
 cd ..
 wid=$(wait_window $pid)
 xdotool windowfocus --sync "$wid"
+wait_screen "$REFERENCES/start.png"
 
 # The owner never answers: five pastes, each dropping the one before, while 1 and 2 are typed
 # and the entry ended; the window shows the total at once, long before any paste is given up.
@@ -30,12 +30,11 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 grep -q ready owner.txt || fail "the silent owner did not take the clipboard"
-tap a k space
+open_entry tap a k space
 xdotool key --delay 0 ctrl+v ctrl+v ctrl+v ctrl+v ctrl+v 1 2 Return
-sleep 0.3
 expect_screen silent_owner 12 0 0
 # A paste left waiting is given up after a while; the entry goes on as before.
-tap a k space
+open_entry tap a k space
 xdotool key ctrl+v
 for _ in $(seq 200); do
   grep -aq 'did not answer: the paste is given up' program/Log.txt && break
@@ -44,7 +43,6 @@ done
 grep -aq 'did not answer: the paste is given up' program/Log.txt ||
   fail "a paste that the clipboard's owner never answered was not given up"
 xdotool key --delay 0 3 Return
-sleep 0.3
 expect_screen given_up 3 0 0
 kill "$owner_pid"
 wait "$owner_pid" 2>/dev/null || true
@@ -58,11 +56,11 @@ for _ in $(seq 100); do
   timeout 5 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 && break
   sleep 0.05
 done
-tap a k space
+open_entry tap a k space
+screenshot "$wid" before_paste.png
 xdotool key ctrl+v
-sleep 1
+wait_change before_paste.png "pasted digits"
 xdotool key Return
-sleep 0.3
 expect_screen large_paste 1234567 0 0
 grep -q "comes in increments" program/Log.txt || fail "the text did not come in increments"
 kill "$xclip_pid" 2>/dev/null || true

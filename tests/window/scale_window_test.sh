@@ -35,11 +35,8 @@ for row in "${cases[@]}"; do
   if [ "$setting" = GDK_SCALE=3 ]; then
     # Every pixel of the first screen as a 2 by 2 block.
     xdotool mousemove 0 0
-    sleep 0.2
-    screenshot "$wid" scaled.png
     convert "$REFERENCES/start.png" -scale 200% scaled_reference.png
-    [ "$(differing_pixels scaled.png scaled_reference.png)" = 0 ] ||
-      fail "the window at scale 2 differs from the enlarged first screen"
+    wait_screen scaled_reference.png
   fi
   kill $pid
   wait_exit $pid

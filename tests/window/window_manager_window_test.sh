@@ -26,10 +26,7 @@ xprop -id "$wid" _NET_WM_STATE | grep -q FULLSCREEN && fail "the window stayed f
 read -r _ _ w h <<<"$(window_geometry "$wid")"
 [ "$w $h" = "640 480" ] || fail "the window is ${w}x$h after the full-screen request"
 xdotool mousemove 0 0
-sleep 0.2
-screenshot "$wid" after_full_screen.png
-[ "$(differing_pixels after_full_screen.png "$REFERENCES/start.png")" = 0 ] ||
-  fail "the window does not show the first screen after the full-screen request"
+wait_screen "$REFERENCES/start.png"
 
 # A window manager that sets the state without moving or resizing the window (its size is
 # fixed): the state alone is enough for the program to ask for it to be taken back.

@@ -140,20 +140,53 @@ expect_screen() {
     reference=$name.ppm
     "$render_reference" "$reference" "$total" "$teams" "$left"
   fi
-  # A loaded machine draws the next frame later: up to 5 s for the screen to settle.
-  local found
-  for _ in $(seq 17); do
-    sleep 0.3
+  # A loaded machine draws the next frame later: up to 15 s for the screen to settle.
+  local found end=$((SECONDS + 15))
+  while :; do
     screenshot "$wid" "$name.png"
     found=$(differing_pixels "$name.png" "$reference")
     [ "$found" = "$differing" ] && break
+    [ "$SECONDS" -lt "$end" ] || break
+    sleep 0.1
   done
   [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
 }
 
-# Types into the open entry and ends it with Enter.
+# Waits up to $2 seconds (15 unless given) for the window $wid to show the frame $1 (a
+# reference or a headless frame) pixel for pixel.
+wait_screen() {
+  local frame=$1 end=$((SECONDS + ${2:-15})) found
+  while :; do
+    screenshot "$wid" waited.png
+    found=$(differing_pixels waited.png "$frame")
+    [ "$found" = 0 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || fail "the window did not show $frame: $found pixels differ"
+    sleep 0.05
+  done
+}
+
+# Waits up to 15 s for the window $wid to leave the frame $1 (a screenshot taken before);
+# $2 says what the change stands for.
+wait_change() {
+  local before=$1 end=$((SECONDS + 15))
+  while :; do
+    screenshot "$wid" changed.png
+    [ "$(differing_pixels changed.png "$before")" != 0 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || fail "no $2 within 15 s"
+    sleep 0.05
+  done
+}
+
+# Runs the command $@ that opens an entry and waits for its prompt box to be drawn, so that
+# nothing typed next can come before it.
+open_entry() {
+  screenshot "$wid" before_entry.png
+  "$@"
+  wait_change before_entry.png "prompt box after \"$*\""
+}
+
+# Types into the open entry and ends it with Enter; a wait for the frame that follows comes next.
 type_and_enter() {
   xdotool type --delay 40 "$1"
   xdotool key Return
-  sleep 0.3
 }

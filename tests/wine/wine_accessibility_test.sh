@@ -97,7 +97,7 @@ expect_screen a11y_plus 0 0 1
 # and the result has the focus. Each change is announced; a box's press is an alert read
 # whatever has the focus, with both numbers it changed.
 listen events.txt
-hold_keys 2
+open_entry hold_keys 2
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
 xdotool key Return

@@ -30,7 +30,7 @@ wid=$(wait_wine_window)
 find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
 expect_screen start 0 0 0
-hold_keys a k space
+open_entry hold_keys a k space
 type_and_enter 137
 expect_screen total 137 0 0
 
@@ -38,7 +38,7 @@ echo "-3600" >"$clock_file"
 sleep 2.5  # every process has read the new offset
 [ "$(env LD_PRELOAD="$faketime_library" FAKETIME_TIMESTAMP_FILE="$clock_file" date +%s)" -lt \
   $(($(date +%s) - 3000)) ] || fail "the clock was not set back"
-hold_keys 2
+open_entry hold_keys 2
 type_and_enter 4
 expect_screen teams 137 4 0
 hold_keys Escape

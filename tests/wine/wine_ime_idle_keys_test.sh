@@ -49,7 +49,7 @@ pid=$!
 wid=$(wait_wine_window)
 find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
-sleep 0.3
+expect_screen start 0 0 0
 
 # Ends the open entry with a value typed in hiragana: a digit composes full-width, F10 makes it
 # half-width, Enter commits it and Enter again ends the entry. The input method stays on.
@@ -66,7 +66,7 @@ enter_in_hiragana() {
   sleep 0.5
 }
 
-hold_keys 2
+open_entry hold_keys 2
 sleep 1
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+j  # Anthy starts in Latin mode: hiragana
@@ -74,10 +74,10 @@ sleep 0.5
 enter_in_hiragana 3
 expect_screen hiragana_teams 0 3 0
 # The idle screen's keys, the input method still in hiragana.
-hold_keys 2
+open_entry hold_keys 2
 enter_in_hiragana 4
 expect_screen idle_two 0 4 0
-hold_keys a k space
+open_entry hold_keys a k space
 enter_in_hiragana 8
 expect_screen idle_a_k_space 8 4 0
 "${ibus_env[@]}" ibus engine xkb:us::eng

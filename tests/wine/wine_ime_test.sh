@@ -61,18 +61,23 @@ pid=$!
 wid=$(wait_wine_window)
 find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
-sleep 0.3
-hold_keys 2
+expect_screen start 0 0 0
+open_entry hold_keys 2
 sleep 1  # the entry enables the input method for the window
+# Types a 1 and waits up to 20 s for its composition, black on yellow at the field's cursor.
 compose_one() {
   xdotool windowfocus --sync "$wid"
   xdotool type --delay 80 1
-  sleep 0.5
   pointer_to 600 450
-  sleep 0.3
-  capture_client composing.png
-  yellow=$(count_color composing.png 300 200 32 32 '#FFFF00')
-  black=$(count_color composing.png 300 200 32 32 '#000000')
+  local end=$((SECONDS + 20))
+  while :; do
+    capture_client composing.png
+    yellow=$(count_color composing.png 300 200 32 32 '#FFFF00')
+    black=$(count_color composing.png 300 200 32 32 '#000000')
+    [ "$yellow" -gt 500 ] && [ "$black" -gt 20 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || return 0
+    sleep 0.05
+  done
 }
 xdotool key ctrl+j  # Anthy starts in Latin mode: hiragana
 sleep 0.5
@@ -95,9 +100,14 @@ xdotool windowfocus --sync "$other"
 sleep 0.5
 pointer_to 600 450
 xdotool click 1
-sleep 0.8
-capture_client restored.png
-yellow=$(count_color restored.png 300 200 32 32 '#FFFF00')
+end=$((SECONDS + 20))
+while :; do
+  capture_client restored.png
+  yellow=$(count_color restored.png 300 200 32 32 '#FFFF00')
+  grep -aq 'composition is given back' Log.txt && [ "$yellow" -gt 500 ] && break
+  [ "$SECONDS" -lt "$end" ] || break
+  sleep 0.05
+done
 grep -aq 'the composition is kept' Log.txt || fail "the window did not go to the background"
 grep -aq 'composition is given back' Log.txt || fail "no composition was given back"
 [ "$yellow" -gt 500 ] || fail "the composition did not come back after the window was active again"

@@ -11,7 +11,6 @@ start_wine
 
 tap() {
   xdotool key --delay 0 "$@"
-  sleep 0.4
 }
 
 wine "$program" &
@@ -25,33 +24,35 @@ xdotool click 1
 sleep 0.3
 
 # After a click, A, K and Space tapped together open the total; a tapped 2 the teams.
-tap a k space
+open_entry tap a k space
 type_and_enter 137
 expect_screen tapped_total 137 0 0
-tap 2
+open_entry tap 2
 type_and_enter 4
 expect_screen tapped_teams 137 4 0
 
 # Shift pressed and released around Left within a frame selects: Ctrl+C copies the 4.
-tap a k space
+open_entry tap a k space
 xdotool type --delay 60 1234
 sleep 0.2
 xdotool keydown Shift_L key --delay 0 Left keyup Shift_L
 sleep 0.3
 xdotool key ctrl+c
-sleep 0.3
-copied=$(timeout 5 xclip -o -selection clipboard || true)
+copied="" end=$((SECONDS + 20))
+while [ -z "$copied" ] && [ "$SECONDS" -lt "$end" ]; do
+  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+  [ -n "$copied" ] || sleep 0.05
+done
 [ "$copied" = 4 ] || fail "Shift around Left: the X clipboard holds '$copied', not 4"
 xdotool key Return
-sleep 0.3
+expect_screen shift_keys 1234 4 0
 
 # Totals ending in 2 typed at machine speed, Escape and Enter right after them: the 2 and the
 # Escape went into the field; no teams' entry opens and the program goes on.
 for total in 12 1002; do
-  tap a k space
+  open_entry tap a k space
   # shellcheck disable=SC2046  # one key a digit
   xdotool key --delay 0 $(sed 's/./& /g' <<<"$total") Escape Return
-  sleep 0.6
   expect_screen "typed_total_$total" "$total" 4 0
 done
 
@@ -71,20 +72,28 @@ pid=$!
 wid=$(wait_wine_window)
 find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
+expect_screen start 0 0 0
 pointer_to 600 450
 xdotool click 1
 sleep 0.3
-hold_keys a k space
+open_entry hold_keys a k space
 xdotool type --delay 60 56
 sleep 0.2
 xdotool key shift+Home
 sleep 0.2
 xdotool key ctrl+c
-sleep 0.3
-copied=$(timeout 5 xclip -o -selection clipboard || true)
+copied="" end=$((SECONDS + 20))
+while [ -z "$copied" ] && [ "$SECONDS" -lt "$end" ]; do
+  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+  [ -n "$copied" ] || sleep 0.05
+done
 [ "$copied" = 56 ] || fail "Dvorak Ctrl+C: the X clipboard holds '$copied', not 56"
-xdotool key End ctrl+v
-sleep 0.3
+capture_client selected.png
+xdotool key End
+wait_change selected.png "cursor at the end"
+capture_client before_paste.png
+xdotool key ctrl+v
+wait_change before_paste.png "pasted digits"
 xdotool key Return
 expect_screen dvorak_paste 5656 0 0
 hold_keys Escape

@@ -82,13 +82,45 @@ pointer_to() {
 expect_screen() {
   local name=$1 total=$2 teams=$3 left=$4
   pointer_to 600 450
-  sleep 0.3
-  capture_client "$name.png"
   local reference=$REFERENCES/$name.png  # the reference frame of the state, where there is one
   [ -f "$reference" ] || { reference=$name.ppm && "$render_reference" "$reference" "$total" "$teams" "$left"; }
-  local found
-  found=$(differing_pixels "$name.png" "$reference")
-  [ "$found" = 0 ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
+  # A loaded machine draws the next frame later: up to 20 s for the screen to settle.
+  local found end=$((SECONDS + 20))
+  while :; do
+    capture_client "$name.png"
+    found=$(differing_pixels "$name.png" "$reference")
+    [ "$found" = 0 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
+    sleep 0.1
+  done
+}
+
+# As on X, but the client area only: Wine's own frame may change with the focus.
+wait_screen() {
+  local frame=$1 end=$((SECONDS + 20)) found
+  while :; do
+    capture_client waited.png
+    found=$(differing_pixels waited.png "$frame")
+    [ "$found" = 0 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || fail "the window did not show $frame: $found pixels differ"
+    sleep 0.05
+  done
+}
+
+wait_change() {
+  local before=$1 end=$((SECONDS + 20))
+  while :; do
+    capture_client changed.png
+    [ "$(differing_pixels changed.png "$before")" != 0 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || fail "no $2 within 20 s"
+    sleep 0.05
+  done
+}
+
+open_entry() {
+  capture_client before_entry.png
+  "$@"
+  wait_change before_entry.png "prompt box after \"$*\""
 }
 
 hold_keys() {

@@ -39,7 +39,7 @@ grep -aq 'font: .*IPAGothic' Log.txt || fail "the face is not logged or not IPAG
 expect_screen start 0 0 0
 
 # The operator's job: a total of 137, 4 teams, three people gone: 33 a team.
-hold_keys a k space
+open_entry hold_keys a k space
 type_and_enter 137
 # Placing the input method's candidate window at the field is no candidate list: no line says
 # one came back empty. (Checked before the next reference frame, whose program starts Log.txt
@@ -47,7 +47,7 @@ type_and_enter 137
 empty_list='漢字変換候補のデータサイズが０でした'
 if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi
 expect_screen total 137 0 0
-hold_keys 2
+open_entry hold_keys 2
 type_and_enter 4
 expect_screen teams 137 4 0
 pointer_to 230 350
@@ -66,7 +66,7 @@ xdotool click 1  # a click makes the window active again
 sleep 0.3
 
 # The clipboard against the X clipboard, both ways, while the program runs.
-hold_keys a k space
+open_entry hold_keys a k space
 xdotool type --delay 60 1234
 xdotool keydown shift
 sleep 0.1
@@ -74,16 +74,27 @@ xdotool key Home
 sleep 0.1
 xdotool keyup shift
 xdotool key ctrl+c
-sleep 0.3
-copied=$(timeout 5 xclip -o -selection clipboard)
+copied="" end=$((SECONDS + 20))
+while [ -z "$copied" ] && [ "$SECONDS" -lt "$end" ]; do
+  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+  [ -n "$copied" ] || sleep 0.05
+done
 [ "$copied" = 1234 ] || fail "the X clipboard holds '$copied'"
 xdotool key Return
-sleep 0.3
+# Drawn in a folder of its own: the renderer would start this Log.txt afresh.
+mkdir -p frames
+(cd frames && "$render_reference" copied.ppm 1234 4 3)
+wait_screen frames/copied.ppm
 printf 5678 | xclip -i -selection clipboard -quiet 2>/dev/null &
-sleep 0.3
-hold_keys a k space
+end=$((SECONDS + 20))
+until [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)" = 5678 ]; do
+  [ "$SECONDS" -lt "$end" ] || fail "xclip did not take the clipboard"
+  sleep 0.05
+done
+open_entry hold_keys a k space
+capture_client before_paste.png
 xdotool key ctrl+v
-sleep 0.3
+wait_change before_paste.png "pasted digits"
 xdotool key Return
 sleep 0.3
 if grep -aq "$empty_list" Log.txt; then fail "an empty candidate list was logged"; fi

@@ -69,10 +69,10 @@ wid=$(wait_wine_window)
 find_client_area "$wid"
 xdotool windowfocus --sync "$wid"
 expect_screen start 0 0 0
-hold_keys a k space
+open_entry hold_keys a k space
 type_and_enter 137
 expect_screen total 137 0 0
-hold_keys 2
+open_entry hold_keys 2
 type_and_enter 4
 expect_screen teams 137 4 0
 pointer_to 230 350
