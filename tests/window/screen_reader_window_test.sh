@@ -111,7 +111,12 @@ hold() {
 }
 hold a k space
 $client entry 全体人数 "" 0
-xdotool type --delay 40 100
+# A digit at a time, each once the last is in the field: two digits in one frame are one edit.
+xdotool type 1
+$client entry 全体人数 1 1
+xdotool type 0
+$client entry 全体人数 10 2
+xdotool type 0
 $client entry 全体人数 100 3
 xdotool key BackSpace
 $client entry 全体人数 10 2
