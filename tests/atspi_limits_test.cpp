@@ -5,12 +5,12 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/private_bus.h"
 
 namespace {
 
@@ -58,31 +58,11 @@ void Answered(GObject* source, GAsyncResult* result, gpointer data) {
 class AtspiLimitsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    gchar* daemon = g_find_program_in_path("dbus-daemon");
-    if (daemon == nullptr) return;
-    g_free(daemon);
-    // The bus ends with this test, however the test ends.
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-    g_subprocess_launcher_set_child_setup(
-        launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
-    bus = g_subprocess_launcher_spawn(launcher, nullptr, "dbus-daemon", "--session", "--nofork",
-                                      "--print-address=1", nullptr);
-    g_object_unref(launcher);
-    if (bus == nullptr) return;
-    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(bus));
-    gchar* address = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr);
-    g_object_unref(out);
-    if (address == nullptr) return;
-    busAddress = address;
-    g_free(address);
+    busAddress = StartPrivateBus(&bus);
+    if (busAddress.empty()) return;
   }
 
-  static void TearDownTestSuite() {
-    if (bus == nullptr) return;
-    g_subprocess_force_exit(bus);
-    g_subprocess_wait(bus, nullptr, nullptr);
-    g_clear_object(&bus);
-  }
+  static void TearDownTestSuite() { StopPrivateBus(&bus); }
 
   void SetUp() override {
     if (busAddress.empty()) {

@@ -5,9 +5,7 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "platform/core/accessible_tree.h"
 #include "platform/linux/accessibility/accessibility_module.h"
 #include "platform/platform.h"
+#include "tests/private_bus.h"
 
 namespace {
 
@@ -117,23 +116,8 @@ class AtspiModuleTest : public ::testing::Test {
  protected:
   int value = -1;  // the first object's handle
   static void SetUpTestSuite() {
-    gchar* daemon = g_find_program_in_path("dbus-daemon");
-    if (daemon == nullptr) return;
-    g_free(daemon);
-    // The bus ends with this test, however the test ends.
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-    g_subprocess_launcher_set_child_setup(
-        launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
-    bus = g_subprocess_launcher_spawn(launcher, nullptr, "dbus-daemon", "--session", "--nofork",
-                                      "--print-address=1", nullptr);
-    g_object_unref(launcher);
-    if (bus == nullptr) return;
-    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(bus));
-    gchar* address = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr);
-    g_object_unref(out);
-    if (address == nullptr) return;
-    busAddress = address;
-    g_free(address);
+    busAddress = StartPrivateBus(&bus);
+    if (busAddress.empty()) return;
     reader = g_dbus_connection_new_for_address_sync(
         busAddress.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -164,12 +148,7 @@ class AtspiModuleTest : public ::testing::Test {
     if (entry != nullptr) module = entry(&kHost);
   }
 
-  static void TearDownTestSuite() {
-    if (bus == nullptr) return;
-    g_subprocess_force_exit(bus);
-    g_subprocess_wait(bus, nullptr, nullptr);
-    g_object_unref(bus);
-  }
+  static void TearDownTestSuite() { StopPrivateBus(&bus); }
 
   // The calculator's first value and the button beside it, then the module on the bus, embedded
   // by the registry: it says so by activating the frame.

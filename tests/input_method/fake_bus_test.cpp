@@ -6,9 +6,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <ibus.h>
-#include <sys/prctl.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/input_method/framework.h"
+#include "tests/private_bus.h"
 
 namespace ic = platform::input_context;
 
@@ -198,23 +197,8 @@ const ic::Framework* LoadModule(const char* name) {
 class FakeBusTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    gchar* daemon = g_find_program_in_path("dbus-daemon");
-    if (daemon == nullptr) return;
-    g_free(daemon);
-    // The bus ends with this test, however the test ends.
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-    g_subprocess_launcher_set_child_setup(
-        launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
-    bus = g_subprocess_launcher_spawn(launcher, nullptr, "dbus-daemon", "--session", "--nofork",
-                                      "--print-address=1", nullptr);
-    g_object_unref(launcher);
-    if (bus == nullptr) return;
-    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(bus));
-    gchar* address = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr);
-    g_object_unref(out);
-    if (address == nullptr) return;
-    busAddress = address;
-    g_free(address);
+    busAddress = StartPrivateBus(&bus);
+    if (busAddress.empty()) return;
     // Where the modules look: Fcitx5 on the session bus, IBus at its own address.
     g_setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), TRUE);
     g_setenv("IBUS_ADDRESS", busAddress.c_str(), TRUE);
@@ -243,12 +227,7 @@ class FakeBusTest : public ::testing::Test {
     ibus = LoadModule("ibus");
   }
 
-  static void TearDownTestSuite() {
-    if (bus == nullptr) return;
-    g_subprocess_force_exit(bus);
-    g_subprocess_wait(bus, nullptr, nullptr);
-    g_object_unref(bus);
-  }
+  static void TearDownTestSuite() { StopPrivateBus(&bus); }
 
   void SetUp() override {
     if (busAddress.empty()) {
