@@ -4,10 +4,11 @@
 # own input context, and with the accessibility bus on and a screen reader listening. A loop
 # that draws every frame is switched to some 600 times in 10 s; the bound is far above the
 # program's figure so that a loaded machine cannot make the test fail. After a rest a key, a
-# click and a screen reader's call are taken at once. Runs as an ordinary user, as the input
+# click and a screen reader's call are taken at once, and a window that covered it and went away
+# leaves its picture whole without waking it for a frame. Runs as an ordinary user, as the input
 # method tests.
-# Usage: rest_window_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW
-program=$1 render_reference=$2 close_window=$3
+# Usage: rest_window_test.sh TOKINURA RENDER_REFERENCE CLOSE_WINDOW COVER_WINDOW
+program=$1 render_reference=$2 close_window=$3 cover_window=$4
 source "$(dirname "$0")/xvfb_lib.sh"
 source "$(dirname "$0")/ime_lib.sh"
 client="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/atspi_client.py"
@@ -48,6 +49,17 @@ end_program() {
 start_program
 expect_screen start 0 0 0
 expect_rest "at rest"
+"$cover_window" "$wid" >cover.txt &
+cover_pid=$!
+for _ in $(seq 300); do grep -q covered cover.txt && break; sleep 0.05; done
+grep -q covered cover.txt || fail "the covering window was not drawn"
+screenshot "$wid" covered.png
+[ "$(differing_pixels covered.png "$REFERENCES/start.png")" != 0 ] ||
+  fail "the covering window did not cover the program's"
+kill $cover_pid
+wait $cover_pid 2>/dev/null || true
+expect_screen start 0 0 0
+expect_rest "after a window covered it"
 xdotool keydown a keydown k keydown space
 sleep 0.1
 xdotool keyup a keyup k keyup space

@@ -123,8 +123,8 @@ namespace platform::backend {
 
 int ScreenReaderKeysDueInMs() {
   if (waiting.empty()) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      waiting.front().sent + kLimit - Clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(waiting.front().sent +
+                                                                          kLimit - Clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
 

@@ -1,10 +1,11 @@
-// Presenting on SDL2: the changed rows of the picture copied to the window's plain surface (no
-// GPU path; on Wayland, which has none, into shared-memory buffers of the window's own surface,
-// or through SDL's renderer where those cannot be had), each pixel as a block of window pixels
-// on high-density desktops, and frames paced to the display by absolute deadlines on the
-// monotonic clock. The surface, or the last buffer, is also what the next frame is compared with.
-// Uses: SDL2's window surface or renderer, the shared-memory view, FrameDeadline and the one
-// wait (event_wait.h).
+// Presenting on SDL2: the changed rows of the picture sent to the X server's pixmap (X11), else
+// copied to the window's plain surface (no GPU path; on Wayland, which has none, into
+// shared-memory buffers of the window's own surface, or through SDL's renderer where those
+// cannot be had), each pixel as a block of window pixels on high-density desktops, and frames
+// paced to the display by absolute deadlines on the monotonic clock. The pixmap's fingerprints,
+// the surface, or the last buffer, are also what the next frame is compared with.
+// Uses: the pixmap view, SDL2's window surface or renderer, the shared-memory view,
+// FrameDeadline and the one wait (event_wait.h).
 // Cannot: wait for the display's own vertical blank: the deadlines follow the desktop's refresh
 // rate.
 #include <SDL.h>
@@ -20,6 +21,7 @@
 #include "platform/linux/window/sdl_renderer_view.h"
 #include "platform/linux/window/sdl_window.h"
 #include "platform/linux/window/wayland_shm_view.h"
+#include "platform/linux/window/x11_pixmap_view.h"
 
 namespace platform::backend {
 namespace {
@@ -30,7 +32,8 @@ FrameDeadline frameDeadline;  // in nanoseconds of the monotonic clock
 // The window's plain surface (X11), or nullptr where the picture goes another way.
 SDL_Surface* PlainSurface() {
   SDL_Window* window = SdlWindow();
-  if (window == nullptr || shm_view::IsOpen() || renderer_view::IsOpen()) return nullptr;
+  if (window == nullptr || pixmap_view::IsOpen() || shm_view::IsOpen() || renderer_view::IsOpen())
+    return nullptr;
   return SDL_GetWindowSurface(window);
 }
 
@@ -82,6 +85,10 @@ void StartPacing(int refreshRate) {
 void Show(const Surface& picture, int firstRow, int endRow) {
   SDL_Window* window = SdlWindow();
   if (window == nullptr) return;
+  if (pixmap_view::IsOpen()) {
+    pixmap_view::Show(picture, firstRow, endRow);
+    return;
+  }
   if (shm_view::IsOpen()) {
     shm_view::Show(picture, firstRow, endRow);
     return;
@@ -117,13 +124,14 @@ void Show(const Surface& picture, int firstRow, int endRow) {
 // SDL's renderer keeps its pixels where they cannot be read; a plain surface of another format
 // holds them converted.
 bool KeepsShownPicture() {
-  if (shm_view::IsOpen()) return true;
+  if (pixmap_view::IsOpen() || shm_view::IsOpen()) return true;
   const SDL_Surface* surface = PlainSurface();
   return surface != nullptr && SameFormat(surface);
 }
 
 // A block's pixels are always written together: its top left one stands for it.
 bool RowShown(const Surface& picture, int row) {
+  if (pixmap_view::IsOpen()) return pixmap_view::RowShown(picture, row);
   if (shm_view::IsOpen()) return shm_view::RowShown(picture, row);
   const SDL_Surface* surface = PlainSurface();
   if (surface == nullptr || !SameFormat(surface)) return false;
@@ -141,6 +149,10 @@ bool RowShown(const Surface& picture, int row) {
 }
 
 void ReadShown(Surface* picture) {
+  if (pixmap_view::IsOpen()) {
+    pixmap_view::ReadShown(picture);
+    return;
+  }
   if (shm_view::IsOpen()) {
     shm_view::ReadShown(picture);
     return;

@@ -38,6 +38,7 @@
 #include "platform/linux/window/window_placement.h"
 #include "platform/linux/window/x11_desktop.h"
 #include "platform/linux/window/x11_errors.h"
+#include "platform/linux/window/x11_pixmap_view.h"
 
 namespace platform::backend {
 namespace {
@@ -131,7 +132,11 @@ void Translate(const SDL_Event& e) {
           DispatchInput({.kind = InputEvent::kRestored});
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          DispatchInput({.kind = InputEvent::kExposed});
+          // The X server's pixmap holds the picture: no frame needs to show it again.
+          if (pixmap_view::IsOpen())
+            pixmap_view::Repaint();
+          else
+            DispatchInput({.kind = InputEvent::kExposed});
           break;
         case SDL_WINDOWEVENT_CLOSE:
           DispatchInput({.kind = InputEvent::kClose});
@@ -187,6 +192,7 @@ int WindowScale() {
 namespace {
 
 void StopVideo() {
+  pixmap_view::Close();
   shm_view::Close();
   renderer_view::Close();
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -265,8 +271,14 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     SDL_SetWindowMinimumSize(window, width * scale, height * scale);
     SDL_SetWindowMaximumSize(window, width * scale, height * scale);
   }
-  SDL_Surface* surface = onX11 ? SDL_GetWindowSurface(window) : nullptr;
-  if (onX11 && surface == nullptr) {
+  // On X11 the X server keeps the picture shown in a pixmap; SDL's window surface, a second
+  // full-screen buffer in the program, only where the window's visual is not the picture's.
+  SDL_Surface* surface = nullptr;
+  if (onX11 && pixmap_view::Open(window, width, height, scale, &reason) != 0) {
+    LogUtf8("no pixmap of the X server's for the picture: " + reason);
+    surface = SDL_GetWindowSurface(window);
+  }
+  if (onX11 && !pixmap_view::IsOpen() && surface == nullptr) {
     const char* error = SDL_GetError();
     *why = "the window has no surface to draw on with the " + driver +
            " driver: " + (error[0] != '\0' ? error : "SDL gives no reason");
@@ -279,7 +291,7 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
     SDL_GetWindowPosition(window, x, y);
     *pixels = scale;
   });
-  if (onX11) {
+  if (surface != nullptr) {
     SDL_FillRect(surface, nullptr, 0);
     SDL_UpdateWindowSurface(window);
   }
@@ -292,7 +304,8 @@ bool OpenWithDriver(const std::string& titleUtf8, int width, int height, std::st
   StartPacing(refresh);
   LogUtf8("window created, " + std::to_string(refresh) + " Hz, " + std::to_string(scale) +
           " window pixels a pixel, " +
-          (onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
+          (pixmap_view::IsOpen() ? std::string("a pixmap of the X server's")
+           : onX11 ? std::string("surface ") + SDL_GetPixelFormatName(surface->format->format)
            : shm_view::IsOpen() ? std::string("shared-memory buffers")
                                 : "renderer " + renderer_view::Describe()));
   if (!onX11) LogDrawScale();
