@@ -1,6 +1,7 @@
 /* Preloaded into a program by scripts/measure. Notes when the window first showed a frame: on a
- * plain window surface the second update (the first is the initial clear), through SDL's
- * renderer (Wayland) the first present. At exit it writes "first_frame_ns" to the file named by
+ * plain window surface the second update (the first is the initial clear), from a pixmap of the
+ * X server's the second copy to the window (the first shows it black), through SDL's renderer
+ * (Wayland) the first present. At exit it writes "first_frame_ns" to the file named by
  * FRAME_COUNTER_OUT, counted from FRAME_COUNTER_START_NS (CLOCK_REALTIME nanoseconds at the
  * program's start). */
 #define _GNU_SOURCE
@@ -36,6 +37,18 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
   if (real == NULL)
     real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
   int result = real(window, rects, count);
+  NoteUpdate();
+  return result;
+}
+
+typedef unsigned long XID;
+int XCopyArea(void* display, XID from, XID to, void* gc, int x, int y, unsigned width,
+              unsigned height, int toX, int toY) {
+  static int (*real)(void*, XID, XID, void*, int, int, unsigned, unsigned, int, int);
+  if (real == NULL)
+    real = (int (*)(void*, XID, XID, void*, int, int, unsigned, unsigned, int, int))dlsym(
+        RTLD_NEXT, "XCopyArea");
+  int result = real(display, from, to, gc, x, y, width, height, toX, toY);
   NoteUpdate();
   return result;
 }
