@@ -6,7 +6,6 @@
 # Usage: accessibility_flood_window_test.sh TOKINURA WINDOW_PING BUS_FLOOD
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 ping=$2 flood=$3
-launcher=/usr/libexec/at-spi-bus-launcher
 clients=8 seconds=8
 # Bounds far above what the window needs (a frame, a pump's share of the calls), far below
 # what a window held by its clients shows (seconds, and a hundred megabytes).
@@ -17,21 +16,15 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-[ -x "$launcher" ] || skip "no accessibility bus (at-spi2-core)"
+[ -x "$A11Y_LAUNCHER" ] || skip "no accessibility bus (at-spi2-core)"
 
 # In the sanitizer build, memory that is freed is held back to find its use after the free:
 # here it is given back at once, so that the figures are the program's own.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
 
 start_session
-"$launcher" --launch-immediately >/dev/null 2>&1 &
-for _ in $(seq 200); do
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true && break
-  sleep 0.05
-done
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
+start_a11y_bus
+switch_accessibility true
 address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
   --method org.a11y.Bus.GetAddress | sed "s/^('\(.*\)',)\$/\1/")
 [ -n "$address" ] || fail "no accessibility bus"

@@ -6,20 +6,19 @@
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2
 client="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/atspi_client.py"
-launcher=/usr/libexec/at-spi-bus-launcher
 
 skip() {
   if [ -n "${CI:-}" ]; then fail "$* (CI never skips a test whose packages are installed)"; fi
   echo "SKIP: $*"
   exit 77
 }
-[ -x "$launcher" ] || skip "no accessibility bus (at-spi2-core)"
+[ -x "$A11Y_LAUNCHER" ] || skip "no accessibility bus (at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "no python3-pyatspi"
 
 # Room for a window twice as large.
 XVFB_SCREEN=1600x1200x24 start_session
-LAUNCHER_PID=""
-trap 'kill -CONT $LAUNCHER_PID 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+A11Y_LAUNCHER_PID=""
+trap 'kill -CONT $A11Y_LAUNCHER_PID 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
 
 # A session bus of its own for each part: the accessibility bus belongs to it.
 new_bus() {
@@ -32,22 +31,6 @@ new_bus() {
   [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no D-Bus session bus"
 }
 
-start_launcher() {
-  "$launcher" --launch-immediately >/dev/null 2>&1 &
-  LAUNCHER_PID=$!
-  for _ in $(seq 200); do
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true && return
-    sleep 0.05
-  done
-  fail "the accessibility bus did not start"
-}
-
-# Switches accessibility on or off as a screen reader does.
-switch_accessibility() {
-  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-    --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<$1>" >/dev/null
-}
 
 # What the program has mapped of the accessibility module, its D-Bus library and the
 # accessibility libraries (SDL's own D-Bus client is mapped either way).
@@ -73,7 +56,7 @@ end_program() {
 # 1. Accessibility on from the start.
 new_bus 1
 export DBUS_SESSION_BUS_ADDRESS
-start_launcher
+start_a11y_bus
 switch_accessibility true
 start_program
 read -r x y _ _ < <(window_geometry "$wid")
@@ -156,22 +139,22 @@ done
 expect_screen a11y_keys 0 42 1
 
 # The accessibility bus vanishes: the window goes on as before.
-kill $LAUNCHER_PID
-wait $LAUNCHER_PID 2>/dev/null || true
+kill $A11Y_LAUNCHER_PID
+wait $A11Y_LAUNCHER_PID 2>/dev/null || true
 sleep 0.5
 press_key "$wid" KP_Add
 expect_screen a11y_vanished 0 42 2
 # A screen reader's session starts the accessibility bus again: the program comes back on it.
-start_launcher
+start_a11y_bus
 switch_accessibility true
 $client value 退散人数 2
 end_program
-kill $LAUNCHER_PID
-wait $LAUNCHER_PID 2>/dev/null || true
+kill $A11Y_LAUNCHER_PID
+wait $A11Y_LAUNCHER_PID 2>/dev/null || true
 
 # 2. Accessibility off: nothing of it is mapped; switched on later, the tree comes.
 new_bus 2
-start_launcher
+start_a11y_bus
 switch_accessibility false
 start_program
 press_key "$wid" KP_Add
@@ -182,8 +165,8 @@ switch_accessibility true
 read -r x y _ _ < <(window_geometry "$wid")
 $client value 退散人数 1
 end_program
-kill $LAUNCHER_PID
-wait $LAUNCHER_PID 2>/dev/null || true
+kill $A11Y_LAUNCHER_PID
+wait $A11Y_LAUNCHER_PID 2>/dev/null || true
 
 # 3. No accessibility bus at all: nothing mapped, nothing started for it.
 new_bus 3
@@ -200,7 +183,7 @@ end_program
 
 # 4. Twice the scale: the places are twice as large.
 new_bus 5
-start_launcher
+start_a11y_bus
 switch_accessibility true
 GDK_SCALE=2 "$program" &
 pid=$!
@@ -210,18 +193,18 @@ read -r x y width _ < <(window_geometry "$wid")
 [ "$width" = 1280 ] || fail "the window is $width wide at GDK_SCALE=2"
 $client tree "$x" "$y" 2
 end_program
-kill $LAUNCHER_PID
-wait $LAUNCHER_PID 2>/dev/null || true
+kill $A11Y_LAUNCHER_PID
+wait $A11Y_LAUNCHER_PID 2>/dev/null || true
 
 # 5. A stalled accessibility bus (it never answers): the window does not wait for it.
 new_bus 4
-start_launcher
-kill -STOP $LAUNCHER_PID
+start_a11y_bus
+kill -STOP $A11Y_LAUNCHER_PID
 start_program
 press_key "$wid" KP_Add
 press_key "$wid" KP_Add
 expect_screen a11y_stalled 0 0 2
 end_program
-kill -CONT $LAUNCHER_PID
-kill $LAUNCHER_PID
+kill -CONT $A11Y_LAUNCHER_PID
+kill $A11Y_LAUNCHER_PID
 echo PASS

@@ -12,8 +12,7 @@ program=$1 render_reference=$2 close_window=$3 cover_window=$4
 source "$(dirname "$0")/xvfb_lib.sh"
 source "$(dirname "$0")/ime_lib.sh"
 client="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/atspi_client.py"
-launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$launcher" ] || skip_or_fail "no accessibility bus (at-spi2-core)"
+[ -x "$A11Y_LAUNCHER" ] || skip_or_fail "no accessibility bus (at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip_or_fail "no python3-pyatspi"
 require_packages fcitx mozc
 start_ime_session ibus anthy "$0" "$@"
@@ -95,14 +94,8 @@ wait $FCITX_PID 2>/dev/null || true
 
 # 4. The accessibility bus on, a screen reader listening. The launcher keeps the switch in
 # memory: the test user may have no settings store of its own.
-GSETTINGS_BACKEND=memory "$launcher" --launch-immediately >/dev/null 2>&1 &
-for _ in $(seq 200); do
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true && break
-  sleep 0.05
-done
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
+GSETTINGS_BACKEND=memory start_a11y_bus
+switch_accessibility true
 start_program
 read -r x y _ _ < <(window_geometry "$wid")
 $client tree "$x" "$y" 1

@@ -7,25 +7,18 @@
 source "$(dirname "$0")/xvfb_lib.sh"
 program=$1 render_reference=$2
 client="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/atspi_client.py"
-launcher=/usr/libexec/at-spi-bus-launcher
 
 skip() {
   if [ -n "${CI:-}" ]; then fail "$* (CI never skips a test whose packages are installed)"; fi
   echo "SKIP: $*"
   exit 77
 }
-[ -x "$launcher" ] || skip "no accessibility bus (at-spi2-core)"
+[ -x "$A11Y_LAUNCHER" ] || skip "no accessibility bus (at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "no python3-pyatspi"
 
 start_session
-"$launcher" --launch-immediately >/dev/null 2>&1 &
-for _ in $(seq 200); do
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true && break
-  sleep 0.05
-done
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
+start_a11y_bus
+switch_accessibility true
 
 # A listener in the background, printing into $work/$1.txt; returns once it listens.
 listen() {

@@ -190,3 +190,23 @@ type_and_enter() {
   xdotool type --delay 40 "$1"
   xdotool key Return
 }
+
+# The desktop's accessibility bus, as a screen reader's session has it: its launcher on the
+# session bus (pid in A11Y_LAUNCHER_PID), returned once the launcher owns its name.
+A11Y_LAUNCHER=/usr/libexec/at-spi-bus-launcher
+start_a11y_bus() {
+  "$A11Y_LAUNCHER" --launch-immediately >/dev/null 2>&1 &
+  A11Y_LAUNCHER_PID=$!
+  local end=$((SECONDS + 30))
+  until gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true; do
+    [ "$SECONDS" -lt "$end" ] || fail "the accessibility bus did not start"
+    sleep 0.05
+  done
+}
+
+# Switches accessibility on (true) or off (false) as a screen reader does.
+switch_accessibility() {
+  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<$1>" >/dev/null
+}
