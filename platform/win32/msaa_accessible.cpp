@@ -67,6 +67,11 @@ void Empty(VARIANT* variant) {
   variant->vt = VT_EMPTY;
 }
 
+// accNavigate's relations (oleacc's NAVRELATION_LABEL_FOR and NAVRELATION_LABELLED_BY, which
+// MinGW's headers lack): a label names its value, and the value is named by it.
+constexpr long kNavigateLabelFor = 0x1002;
+constexpr long kNavigateLabelledBy = 0x1003;
+
 // A child's number: its index in the tree plus one; 0 (CHILDID_SELF) is the client area.
 int IndexOf(const VARIANT& child) {
   if (child.vt != VT_I4) return -2;
@@ -322,6 +327,9 @@ class ClientAccessible final : public IAccessible {
       to = index + 1;
     if (index >= 0 && (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP) && index > 0)
       to = index - 1;
+    if (index >= 0 && direction == kNavigateLabelFor) to = accessible::ObjectAt(index)->labelFor;
+    if (index >= 0 && direction == kNavigateLabelledBy)
+      to = accessible::ObjectAt(index)->labelledBy;
     if (to < 0) return S_FALSE;
     end->vt = VT_I4;
     end->lVal = to + 1;

@@ -1,14 +1,16 @@
 // A screen reader's view of the calculator through Microsoft Active Accessibility, run under
 // Wine beside the program: finds its window, asks it for its client object and reads or works
 // the children. Output is UTF-8, one line an object: ROLE|NAME|VALUE|LEFT,TOP,WIDTH,HEIGHT|STATE.
-// Usage: msaa_client tree | press NAME | focus | listen SECONDS (prints the window's focus and
-// value changes as they are announced: "focus CHILD", "value CHILD"; an alert as a screen
+// Usage: msaa_client tree | press NAME | focus | relations (each "CHILD label-for CHILD" and
+// "CHILD labelled-by CHILD" that accNavigate gives) | listen SECONDS (prints the window's focus
+// and value changes as they are announced: "focus CHILD", "value CHILD"; an alert as a screen
 // reader speaks it, from the object it names: "alert ROLE NAME")
 #include <oleacc.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,6 +182,20 @@ int wmain(int argc, wchar_t** argv) {
       client->get_accDefaultAction(child, &action);
       Print("action " + Take(action));
       result = SUCCEEDED(client->accDoDefaultAction(child)) ? 0 : 1;
+    }
+  } else if (command == L"relations") {
+    // oleacc's NAVRELATION_LABEL_FOR and NAVRELATION_LABELLED_BY.
+    const std::pair<long, const char*> relations[] = {{0x1002, "label-for"},
+                                                      {0x1003, "labelled-by"}};
+    for (long i = 0; i < obtained; ++i) {
+      VARIANT child = children[static_cast<size_t>(i)];
+      if (child.vt != VT_I4) continue;
+      for (const auto& [relation, word] : relations) {
+        VARIANT end;
+        VariantInit(&end);
+        if (client->accNavigate(relation, child, &end) == S_OK && end.vt == VT_I4)
+          Print(std::to_string(child.lVal) + " " + word + " " + std::to_string(end.lVal));
+      }
     }
   } else if (command == L"focus") {
     VARIANT focus;

@@ -87,6 +87,15 @@ done
 if grep -qi 'oleacc' "/proc/$exe_pid/maps"; then fail "oleacc.dll loaded before a client asked"; fi
 expect_client tree "$(tree 0 0 0 0)"
 grep -qi 'oleacc' "/proc/$exe_pid/maps" || fail "a client was answered without oleacc.dll"
+# Each label names its value, and the value is named by it (the boxes name themselves).
+expect_client relations "1 label-for 2
+2 labelled-by 1
+3 label-for 4
+4 labelled-by 3
+5 label-for 6
+6 labelled-by 5
+7 label-for 9
+9 labelled-by 7"
 
 # The plus button's default action counts one, as a click does.
 expect_client "press 退散人数を1人増やす" "action 押す"
