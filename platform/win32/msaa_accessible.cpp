@@ -12,6 +12,7 @@
 #include "platform/core/accessible_tree.h"
 #include "platform/core/session.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_window.h"
 
 namespace platform::backend {
 namespace {
@@ -302,8 +303,11 @@ class ClientAccessible final : public IAccessible {
     if (index == -1) {
       GetClientRect(accessibleWindow, &area);
     } else {
+      // The tree holds the picture's pixels; the window shows each as scale by scale.
       const accessible::Object& object = *accessible::ObjectAt(index);
-      area = {object.x, object.y, object.x + object.width, object.y + object.height};
+      const int scale = WindowScale();
+      area = {object.x * scale, object.y * scale, (object.x + object.width) * scale,
+              (object.y + object.height) * scale};
     }
     POINT corner{area.left, area.top};
     ClientToScreen(accessibleWindow, &corner);
@@ -346,6 +350,9 @@ class ClientAccessible final : public IAccessible {
     if (!PtInRect(&client, point)) return S_FALSE;
     child->vt = VT_I4;
     child->lVal = CHILDID_SELF;
+    const int scale = WindowScale();
+    point.x /= scale;  // in the picture's pixels, as the tree holds them
+    point.y /= scale;
     for (int i = accessible::ObjectCount() - 1; i >= 0; --i) {
       const accessible::Object& o = *accessible::ObjectAt(i);
       if (point.x >= o.x && point.y >= o.y && point.x < o.x + o.width && point.y < o.y + o.height) {
@@ -385,6 +392,16 @@ std::string ClientAccessible::Caption() {
 
 ClientAccessible client;
 
+// The open entry's caret as the system caret, never shown (the program draws its own cursor):
+// screen readers and magnifiers follow the system caret, and Windows tells them where it moves.
+// The caret stands before its character, in cells of half the line's height.
+void PlaceCaret(int index) {
+  const accessible::Object* entry = accessible::ObjectAt(index);
+  if (entry == nullptr) return;
+  const int scale = WindowScale();
+  SetCaretPos((entry->x + entry->caret * (entry->height / 2)) * scale, entry->y * scale);
+}
+
 // Tells Windows' accessibility of each change as it happens.
 void Announce(int index, accessible::Change change) {
   if (accessibleWindow == nullptr) return;
@@ -392,18 +409,24 @@ void Announce(int index, accessible::Change change) {
   switch (change) {
     case accessible::kTextChanged:
       NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, accessibleWindow, OBJID_CLIENT, child);
+      if (index == accessible::EntryIndex()) PlaceCaret(index);
       break;
     case accessible::kCaretMoved:
+      PlaceCaret(index);
       NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, accessibleWindow, OBJID_CARET, CHILDID_SELF);
       break;
     case accessible::kNameChanged:
       NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, accessibleWindow, OBJID_CLIENT, child);
       break;
     case accessible::kEntryOpened:
+      if (const accessible::Object* entry = accessible::ObjectAt(index))
+        CreateCaret(accessibleWindow, nullptr, 1, entry->height * WindowScale());
+      PlaceCaret(index);
       NotifyWinEvent(EVENT_OBJECT_CREATE, accessibleWindow, OBJID_CLIENT, child);
       NotifyWinEvent(EVENT_OBJECT_FOCUS, accessibleWindow, OBJID_CLIENT, child);
       break;
     case accessible::kEntryClosing:
+      DestroyCaret();
       // The focus goes where the program puts it once it has the number (kFocusMoved).
       NotifyWinEvent(EVENT_OBJECT_DESTROY, accessibleWindow, OBJID_CLIENT, child);
       break;

@@ -2,7 +2,9 @@
 // Wine beside the program: finds its window, asks it for its client object and reads or works
 // the children. Output is UTF-8, one line an object: ROLE|NAME|VALUE|LEFT,TOP,WIDTH,HEIGHT|STATE.
 // Usage: msaa_client tree | press NAME | focus | relations (each "CHILD label-for CHILD" and
-// "CHILD labelled-by CHILD" that accNavigate gives) | listen SECONDS (prints the window's focus
+// "CHILD labelled-by CHILD" that accNavigate gives) | caret (the window's system caret, as
+// screen readers and magnifiers follow it: "caret LEFT,TOP,WIDTH,HEIGHT" on the screen, or
+// "no caret") | listen SECONDS (prints the window's focus
 // and value changes as they are announced: "focus CHILD", "value CHILD"; an alert as a screen
 // reader speaks it, from the object it names: "alert ROLE NAME")
 #include <oleacc.h>
@@ -135,6 +137,22 @@ int Listen(HWND window, int seconds) {
   return 0;
 }
 
+int PrintCaret(HWND window) {
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) ||
+      thread.hwndCaret == nullptr) {
+    Print("no caret");
+    return 0;
+  }
+  POINT corner{thread.rcCaret.left, thread.rcCaret.top};
+  ClientToScreen(thread.hwndCaret, &corner);
+  Print("caret " + std::to_string(corner.x) + "," + std::to_string(corner.y) + "," +
+        std::to_string(thread.rcCaret.right - thread.rcCaret.left) + "," +
+        std::to_string(thread.rcCaret.bottom - thread.rcCaret.top));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -146,6 +164,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   if (std::wstring(argv[1]) == L"listen" && argc > 2) return Listen(window, _wtoi(argv[2]));
+  if (std::wstring(argv[1]) == L"caret") return PrintCaret(window);
   IAccessible* client = nullptr;
   if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kAccessibleId,
                                         reinterpret_cast<void**>(&client))) ||

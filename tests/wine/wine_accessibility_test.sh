@@ -105,11 +105,19 @@ expect_screen a11y_plus 0 0 1
 # The open entry is the focus and holds what is typed; after Enter the value reads the number
 # and the result has the focus. Each change is announced; a box's press is an alert read
 # whatever has the focus, with both numbers it changed.
+expect_client caret "no caret"
 listen events.txt
 open_entry hold_keys 2
+expect_client caret "caret $((x + 300)),$((y + 200)),1,32"
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
+# The system caret follows the entry's, a half-width cell (16 pixels) a digit.
+expect_client caret "caret $((x + 332)),$((y + 200)),1,32"
+xdotool key BackSpace
+expect_client caret "caret $((x + 316)),$((y + 200)),1,32"
+xdotool type 2
 xdotool key Return
+expect_client caret "no caret"
 expect_client focus "$STATIC_TEXT|片チームの人数|0|$((x + 250)),$((y + 235)),130,32|$((READ_ONLY + FOCUSABLE + FOCUSED))"
 expect_client tree "$(tree 0 42 0 1 focused)"
 hold_keys KP_Add

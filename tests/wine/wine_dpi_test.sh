@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # tokinura.exe on a high-density desktop under Wine: the prefix's DPI set to 192, the program
 # (aware of each monitor's DPI by its manifest) shows every pixel as a sharp 2 by 2 block in a
-# client area of 1280 by 960, and a click lands on the pixel under it.
-# Usage: wine_dpi_test.sh TOKINURA_EXE RENDER_REFERENCE
+# client area of 1280 by 960, a click lands on the pixel under it, and a screen reader finds
+# each object where it is shown, twice as large.
+# Usage: wine_dpi_test.sh TOKINURA_EXE RENDER_REFERENCE MSAA_CLIENT
 source "$(dirname "$0")/../window/xvfb_lib.sh"
 source "$(dirname "$0")/wine_lib.sh"
-program=$(realpath "$1") render_reference=$(realpath "$2")
+program=$(realpath "$1") render_reference=$(realpath "$2") client=$(realpath "$3")
 [ -x "$render_reference" ] || fail "$render_reference is missing: build the dev preset first"
 command -v wine >/dev/null || fail "no wine: run scripts/install-deps"
 
@@ -24,6 +25,8 @@ wine "$program" &
 wid=$(wait_wine_window)
 xdotool windowfocus --sync "$wid"
 find_client_area "$wid" 1280x960
+# Where it lies on the screen, read before the reference frames' tool writes a log of its own.
+client_line=$(grep -ao 'client area 1280x960 at -\?[0-9]*,-\?[0-9]*' Log.txt | head -n1)
 grep -aq '192 dpi; 2 window pixels a pixel' Log.txt || fail "the log gives no scale of 2 at 192 dpi"
 grep -aq 'desktop: 24 bits a pixel\|desktop: 32 bits a pixel' Log.txt ||
   fail "the log gives no colour depth of the desktop"
@@ -48,6 +51,18 @@ sleep 0.15
 xdotool mouseup 1
 sleep 0.2
 expect_scaled_screen one_left 0 0 1
+
+# The count of those who left, at 250,335 of the picture and 130 by 32: on the screen at twice
+# that from the client area's corner.
+x=${client_line##* at } && x=${x%%,*}
+y=${client_line##*,}
+left_count="41|退散人数|1|$((x + 500)),$((y + 670)),260,64|64"
+for _ in $(seq 50); do
+  wine "$client" tree 2>/dev/null | tr -d '\r' | grep -qxF "$left_count" && break
+  sleep 0.2
+done
+wine "$client" tree 2>/dev/null | tr -d '\r' | grep -qxF "$left_count" ||
+  fail "the screen reader finds the count elsewhere: $(wine "$client" tree 2>/dev/null | tr -d '\r')"
 
 # Closing ends the program.
 xdotool key --window "$wid" Escape
