@@ -29,13 +29,6 @@ expected:
 $expected"
 }
 
-# Starts a client listening to the window's announcements into $1, once it listens.
-listen() {
-  wine "$client" listen 60 >"$1" 2>/dev/null &
-  listener=$!
-  for _ in $(seq 100); do grep -q listening "$1" 2>/dev/null && break; sleep 0.1; done
-  grep -q listening "$1" || fail "the client cannot listen"
-}
 # Waits (up to 10 s) until the listener has read an alert, then stops it.
 wait_alert() {
   for _ in $(seq 100); do grep -q '^alert' "$1" 2>/dev/null && break; sleep 0.1; done
@@ -96,7 +89,7 @@ expect_screen a11y_plus 0 0 1
 # The open entry is the focus and holds what is typed; after Enter the value reads the number
 # and the result has the focus. Each change is announced; a box's press is an alert read
 # whatever has the focus, with both numbers it changed.
-listen events.txt
+start_listener "$client" events.txt
 open_entry hold_keys 2
 xdotool type --delay 60 42
 expect_client focus "$TEXT|チーム数|42|$((x + 300)),$((y + 200)),34,32|$((FOCUSABLE + FOCUSED))"
@@ -121,7 +114,7 @@ expect_client tree "$(tree 0 42 0 0 focused)"
 expect_screen a11y_keys 0 42 0
 
 # A number refused is an alert with its reason, before the entry asks again.
-listen refused.txt
+start_listener "$client" refused.txt
 hold_keys 2
 xdotool type --delay 60 1
 xdotool key Return
