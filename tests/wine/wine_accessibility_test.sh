@@ -68,15 +68,7 @@ tree() {
   echo "$PUSH_BUTTON|退散人数を1人減らす||$((x + 385)),$((y + 335)),32,32|0"
 }
 # Until a client asks, Active Accessibility is not loaded (Wine loads COM itself).
-# Other tests run the same program beside this one: the process is the one of this prefix.
-exe_pid=""
-for candidate in $(pgrep -xf "$program"); do
-  if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-    exe_pid=$candidate
-    break
-  fi
-done
-[ -n "$exe_pid" ] || fail "no process of $program in $WINEPREFIX"
+find_program_process "$program"
 if grep -qi 'oleacc' "/proc/$exe_pid/maps"; then fail "oleacc.dll loaded before a client asked"; fi
 expect_client tree "$(tree 0 0 0 0)"
 grep -qi 'oleacc' "/proc/$exe_pid/maps" || fail "a client was answered without oleacc.dll"

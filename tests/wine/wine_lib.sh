@@ -77,6 +77,23 @@ start_listener() {
   grep -q listening "$file" || fail "the client cannot listen"
 }
 
+# Finds the process of tokinura.exe ($1) in this test's prefix, waiting up to 20 s, into exe_pid:
+# other tests run the same program beside this one.
+find_program_process() {
+  local program=$1 candidate
+  exe_pid=""
+  for _ in $(seq 200); do
+    for candidate in $(pgrep -xf "$program"); do
+      if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        exe_pid=$candidate
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  fail "no process of $program in $WINEPREFIX"
+}
+
 # Prints the id of the program's window, found by its whole caption (the class also names a
 # small input method window that is never shown), waiting up to 20 s.
 wait_wine_window() {
