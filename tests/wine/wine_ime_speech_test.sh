@@ -2,15 +2,15 @@
 # What a screen reader's client hears of a real Japanese input method under Wine while the
 # number prompt is open: IBus's XIM server with Anthy under a Japanese locale, which Wine turns
 # into IMM32 messages, and a client of Active Accessibility listening to the window's alerts.
-# It hears the input mode with the first composition of each entry (Wine's input context is
-# open only while the input method composes, and the overlay shows the mode as it is), the
+# It hears the input mode with the first composition of each entry (Wine opens the input
+# context only once the input method composes, and the overlay shows the mode as it is), the
 # composition as it grows and as it is converted, and the dropped full-width digit, each once.
 # Wine's IMM32 passes no candidate list, so no candidate with its place is heard here: that
 # part is read from data laid out as Windows lays it out (imm_translation_test,
 # accessible_screen_test).
 # Then, with NVDA's helper in the program's process (a stand-in of that name that a global hook
 # loads, as NVDA's own is loaded), the input method is left to the screen reader: only the
-# program's own message about the dropped digit is heard.
+# program's own messages are heard, the dropped digit and a refused number.
 # Usage: wine_ime_speech_test.sh TOKINURA_EXE MSAA_CLIENT RENDER_REFERENCE HELPER_DLL
 source "$(dirname "$0")/../window/xvfb_lib.sh"
 source "$(dirname "$0")/wine_lib.sh"
@@ -28,8 +28,9 @@ expect_screen start 0 0 0
 heard=heard.txt
 start_listener "$client" "$heard" 280
 
-# Waits up to 30 s for the alert after the ones read so far from $heard and puts its message in
-# $alert: each key waits for what it makes, so that no two compositions fall into one frame.
+# Waits up to 30 s for the alert (role 8) after the ones read so far from $heard and puts its
+# message in $alert: each key waits for what it makes, so that no two compositions fall into one
+# frame.
 alerts_read=0
 next_alert() {
   local end=$((SECONDS + 30)) lines
