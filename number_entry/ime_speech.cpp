@@ -16,6 +16,9 @@ struct Spoken {
 };
 
 Spoken spoken;
+// A screen reader in the process reads the input method itself: the program keeps following
+// it, silently, and says only its own messages (a dropped digit, a refused number).
+bool leftToScreenReader = false;
 
 // The selected candidate and its place in the whole list, or "" where its text is not known.
 std::string SelectedCandidate(const ImeComposition& ime) {
@@ -32,6 +35,7 @@ std::string SelectedCandidate(const ImeComposition& ime) {
 
 void StartImeSpeech() {
   spoken = {};
+  leftToScreenReader = platform::ScreenReaderReadsIme() == 1;
 }
 
 // What changed, in one announcement: a second one would cut the first short.
@@ -58,5 +62,6 @@ void SpeakImeChanges() {
   if (now.mode.empty()) now.mode = spoken.mode;
   if (now.candidate.empty() && ime.composing) now.candidate = spoken.candidate;
   spoken = now;
-  if (!message.empty()) platform::AnnounceAccessible(message.c_str(), message.c_str());
+  if (!message.empty() && !leftToScreenReader)
+    platform::AnnounceAccessible(message.c_str(), message.c_str());
 }

@@ -31,6 +31,8 @@ void PushMinimized(bool minimized);
 void PushClose();
 void PushExposed();  // the window system asks for a repaint
 void SetConversionMode(int mode);
+// Whether a screen reader in the process reads the input method itself (off after Reset).
+void SetScreenReaderReadsIme(bool reads);
 void SetMouse(int x, int y, int buttons);
 // Moves the pointer and sends a press and a release of the buttons at once, as a tap does.
 void PushClick(int x, int y, int buttons);

@@ -257,6 +257,10 @@ int ImeConversionMode();
 int SetImeCursorRect(int x, int y, int width, int height);
 // Asks the input method to page its candidates by pageSize, with the page at pageStart shown.
 int SetImeCandidatePage(int pageSize, int pageStart);
+// 1 when a screen reader inside the program's own process reads the input method itself (its
+// mode, composition and candidates), so that the program saying them too would be a second
+// voice; 0 when not. Cheap enough to ask each time an entry opens.
+int ScreenReaderReadsIme();
 
 // Accessibility: the objects that a screen reader reads, in reading order, with their places on
 // the picture. Names and texts are code page 932 like every text here.

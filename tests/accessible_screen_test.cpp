@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -367,8 +368,21 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest, ::testing::Values(true, false)
 
 // While an entry is open the input method is read aloud as the overlay shows it: the mode as
 // the entry opens and when it changes, the composition as it grows, the selected candidate
-// with its place; a full-width digit the field drops is announced as not taken.
-TEST_F(AccessibleScreenTest, TheInputMethodIsReadAloudWhileAnEntryIsOpen) {
+// with its place; a full-width digit the field drops is announced as not taken. Where a screen
+// reader in the process reads the input method itself (NVDA on Windows), the program leaves
+// the mode, the composition and the candidates to it and says only its own messages.
+struct ImeSpeechCase {
+  const char* name;
+  bool screenReaderReadsIme;
+  std::vector<std::string> expected;
+  friend void PrintTo(const ImeSpeechCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ImeSpeechTest : public AccessibleScreenTest,
+                      public ::testing::WithParamInterface<ImeSpeechCase> {};
+
+TEST_P(ImeSpeechTest, TheInputMethodIsReadAloudWhileAnEntryIsOpen) {
+  SetScreenReaderReadsIme(GetParam().screenReaderReadsIme);
   const std::vector<const char*> candidates = {"\x8a\xbf", "\x8a\xca", "\x8a\xb4"};  // 漢 缶 感
   auto show = [&](int selected) {
     platform::ImeEvent event{.kind = platform::ImeEvent::kCandidates,
@@ -394,15 +408,26 @@ TEST_F(AccessibleScreenTest, TheInputMethodIsReadAloudWhileAnEntryIsOpen) {
          SetConversionMode(0x0B);  // katakana
          PushImeEvent({.kind = platform::ImeEvent::kOpenStatus, .open = 1});
        },
-       [] { PushText("３"); }, nullptr, [] { PushKeyPress(key::kEscape); }});
-  const std::vector<std::string> expected = {"全角ひらがな",
-                                             "か",
-                                             "かん",
-                                             "漢 1/3",
-                                             "缶 2/3",
-                                             "全角カタカナ",
-                                             "full-width digits are not taken"};
-  EXPECT_EQ(announced, expected);
+       [] { PushText("３"); }, nullptr,
+       // Refused: the entry asks again, where the input method is open again and its mode is
+       // told afresh.
+       [] { PushText("1"); }, nullptr, [] { PushKeyPress(key::kEnter); }, nullptr, nullptr,
+       [] { PushImeEvent({.kind = platform::ImeEvent::kOpenStatus, .open = 1}); }, nullptr,
+       [] { PushKeyPress(key::kEscape); }});
+  EXPECT_EQ(announced, GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenReaders, ImeSpeechTest,
+    ::testing::Values(ImeSpeechCase{"alone",
+                                    false,
+                                    {"全角ひらがな", "か", "かん", "漢 1/3", "缶 2/3",
+                                     "全角カタカナ", "full-width digits are not taken",
+                                     "1 is out of range: 2 to 99", "全角カタカナ"}},
+                      ImeSpeechCase{
+                          "reading_the_input_method_itself",
+                          true,
+                          {"full-width digits are not taken", "1 is out of range: 2 to 99"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

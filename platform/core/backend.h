@@ -48,5 +48,7 @@ void SetTextInput(bool on);
 void ClearComposition();
 void SetTextInputRect(int x, int y, int width, int height);
 void SetCandidatePage(int pageSize, int pageStart);  // where the input method takes the hint
+// A screen reader in the program's process reads the input method on its own.
+bool ScreenReaderReadsInputMethod();
 
 }  // namespace platform::backend

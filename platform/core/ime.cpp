@@ -38,6 +38,10 @@ int ImeConversionMode() {
   return session.conversionMode >= 0 ? session.conversionMode : kNative | kFullShape;
 }
 
+int ScreenReaderReadsIme() {
+  return backend::ScreenReaderReadsInputMethod() ? 1 : 0;
+}
+
 int SetImeCandidatePage(int pageSize, int pageStart) {
   if (!CurrentSession().open || pageSize <= 0 || pageStart < 0) return -1;
   backend::SetCandidatePage(pageSize, pageStart);

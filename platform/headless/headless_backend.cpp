@@ -47,6 +47,7 @@ struct Headless {
   int lastShowFirst = -1;
   int lastShowEnd = -1;
   std::array<bool, 256> held{};  // keys down in the script so far
+  bool screenReaderReadsIme = false;
 };
 
 Headless script;
@@ -228,6 +229,10 @@ void ClearComposition() {}
 void SetTextInputRect(int, int, int, int) {}
 void SetCandidatePage(int, int) {}
 
+bool ScreenReaderReadsInputMethod() {
+  return script.screenReaderReadsIme;
+}
+
 }  // namespace backend
 
 namespace headless {
@@ -310,6 +315,10 @@ void PushClose() {
 
 void SetConversionMode(int mode) {
   CurrentSession().conversionMode = mode;
+}
+
+void SetScreenReaderReadsIme(bool reads) {
+  script.screenReaderReadsIme = reads;
 }
 
 void SetMouse(int x, int y, int buttons) {

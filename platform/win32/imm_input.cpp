@@ -148,11 +148,15 @@ void ReadCandidates(LPARAM lists) {
                      .totalCandidates = static_cast<int>(texts.size())});
 }
 
+// A new mode is input as a report is: a resting entry wakes to show its name and say it.
 void ReadConversionMode() {
   ImmContext context;
   DWORD conversion = 0, sentence = 0;
-  if (context && ImmGetConversionStatus(context.get(), &conversion, &sentence))
-    CurrentSession().conversionMode = imm::ConversionMode(conversion);
+  if (!context || !ImmGetConversionStatus(context.get(), &conversion, &sentence)) return;
+  const int mode = imm::ConversionMode(conversion);
+  if (mode == CurrentSession().conversionMode) return;
+  CurrentSession().conversionMode = mode;
+  NoteInput();
 }
 
 void ReadOpenStatus() {

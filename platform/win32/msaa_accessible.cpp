@@ -1,5 +1,6 @@
 // The window's client area as Active Accessibility sees it (msaa_accessible.h).
-// Uses: oleacc's IAccessible, WM_GETOBJECT and NotifyWinEvent.
+// Uses: oleacc's IAccessible, WM_GETOBJECT and NotifyWinEvent; the modules loaded, for a
+// screen reader that reads the input method itself.
 // Cannot: answer through IDispatch's own methods: clients call IAccessible directly.
 #include "platform/win32/msaa_accessible.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/core/accessible_tree.h"
+#include "platform/core/backend.h"
 #include "platform/core/session.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
@@ -459,6 +461,13 @@ void StopAccessibility() {
   if (ole.comStarted) ole.coUninitialize();
   ole.comStarted = false;
   ole.tried = false;  // a later window starts COM again
+}
+
+// NVDA reads IMM32's composition, candidates and mode itself, from its helper that it loads
+// into each program it reads; with the helper here the program's own saying of them would be
+// a second voice.
+bool ScreenReaderReadsInputMethod() {
+  return GetModuleHandleW(L"nvdaHelperRemote.dll") != nullptr;
 }
 
 LRESULT AccessibleObjectMessage(HWND hwnd, WPARAM wParam, LPARAM lParam) {

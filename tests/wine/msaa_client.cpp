@@ -4,9 +4,11 @@
 // Usage: msaa_client tree | press NAME | focus | relations (each "CHILD label-for CHILD" and
 // "CHILD labelled-by CHILD" that accNavigate gives) | caret (the window's system caret, as
 // screen readers and magnifiers follow it: "caret LEFT,TOP,WIDTH,HEIGHT" on the screen, or
-// "no caret") | listen SECONDS (prints the window's focus
-// and value changes as they are announced: "focus CHILD", "value CHILD"; an alert as a screen
-// reader speaks it, from the object it names: "alert ROLE NAME")
+// "no caret") | listen SECONDS (prints the window's focus and value changes as they are
+// announced: "focus CHILD", "value CHILD"; an alert as a screen reader speaks it, from the
+// object it names: "alert ROLE NAME") | hook DLL SECONDS (a global message hook from DLL, so
+// that the system loads DLL into the program as a screen reader's helper is loaded; prints
+// "hooked", and holds the hook while it runs)
 #include <oleacc.h>
 #include <windows.h>
 
@@ -153,6 +155,27 @@ int PrintCaret(HWND window) {
   return 0;
 }
 
+// Holds a global message hook from the DLL for a while: the system loads the DLL into each
+// program whose thread takes a message meanwhile.
+int Hook(const wchar_t* path, int seconds) {
+  HMODULE module = LoadLibraryW(path);
+  auto* proc = module != nullptr ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
+                                       GetProcAddress(module, "PassMessage")))
+                                 : nullptr;
+  HHOOK hook = proc != nullptr ? SetWindowsHookExW(WH_GETMESSAGE, proc, module, 0) : nullptr;
+  if (hook == nullptr) return 1;
+  PostMessageW(watched, WM_NULL, 0, 0);  // a message for the program to take
+  Print("hooked");
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  UnhookWindowsHookEx(hook);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -165,6 +188,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (std::wstring(argv[1]) == L"listen" && argc > 2) return Listen(window, _wtoi(argv[2]));
   if (std::wstring(argv[1]) == L"caret") return PrintCaret(window);
+  if (std::wstring(argv[1]) == L"hook" && argc > 3) {
+    watched = window;
+    return Hook(argv[2], _wtoi(argv[3]));
+  }
   IAccessible* client = nullptr;
   if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kAccessibleId,
                                         reinterpret_cast<void**>(&client))) ||

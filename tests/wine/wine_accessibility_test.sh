@@ -29,13 +29,6 @@ expected:
 $expected"
 }
 
-# Starts a client listening to the window's announcements into $1, once it listens.
-listen() {
-  wine "$client" listen 60 >"$1" 2>/dev/null &
-  listener=$!
-  for _ in $(seq 100); do grep -q listening "$1" 2>/dev/null && break; sleep 0.1; done
-  grep -q listening "$1" || fail "the client cannot listen"
-}
 # Waits (up to 10 s) until the listener has read an alert, then stops it.
 wait_alert() {
   for _ in $(seq 100); do grep -q '^alert' "$1" 2>/dev/null && break; sleep 0.1; done
@@ -75,15 +68,7 @@ tree() {
   echo "$PUSH_BUTTON|退散人数を1人減らす||$((x + 385)),$((y + 335)),32,32|0"
 }
 # Until a client asks, Active Accessibility is not loaded (Wine loads COM itself).
-# Other tests run the same program beside this one: the process is the one of this prefix.
-exe_pid=""
-for candidate in $(pgrep -xf "$program"); do
-  if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-    exe_pid=$candidate
-    break
-  fi
-done
-[ -n "$exe_pid" ] || fail "no process of $program in $WINEPREFIX"
+find_program_process "$program"
 if grep -qi 'oleacc' "/proc/$exe_pid/maps"; then fail "oleacc.dll loaded before a client asked"; fi
 expect_client tree "$(tree 0 0 0 0)"
 grep -qi 'oleacc' "/proc/$exe_pid/maps" || fail "a client was answered without oleacc.dll"
@@ -106,7 +91,7 @@ expect_screen a11y_plus 0 0 1
 # and the result has the focus. Each change is announced; a box's press is an alert read
 # whatever has the focus, with both numbers it changed.
 expect_client caret "no caret"
-listen events.txt
+start_listener "$client" events.txt
 open_entry hold_keys 2
 expect_client caret "caret $((x + 300)),$((y + 200)),1,32"
 xdotool type --delay 60 42
@@ -138,7 +123,7 @@ expect_client tree "$(tree 0 42 0 0 focused)"
 expect_screen a11y_keys 0 42 0
 
 # A number refused is an alert with its reason, before the entry asks again.
-listen refused.txt
+start_listener "$client" refused.txt
 hold_keys 2
 xdotool type --delay 60 1
 xdotool key Return

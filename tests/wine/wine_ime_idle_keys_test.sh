@@ -7,42 +7,7 @@ source "$(dirname "$0")/../window/xvfb_lib.sh"
 source "$(dirname "$0")/wine_lib.sh"
 program=$(realpath "$1") render_reference=$(realpath "$2")
 [ -x "$render_reference" ] || fail "$render_reference is missing: build the dev preset first"
-if ! command -v ibus-daemon >/dev/null || [ ! -f /usr/share/ibus/component/anthy.xml ] ||
-  [ ! -d /usr/share/i18n/locales ]; then
-  echo "SKIP: no Japanese input method (ibus, ibus-anthy) or no locale sources on this machine"
-  exit 77
-fi
-
-# A Japanese locale of the test's own, so that Wine's thread locale is Japanese.
-locales=$(mktemp -d)
-trap 'rm -rf "$locales"' EXIT
-CLEAN_UP=$locales  # for start_wine's clean-up, which takes over
-localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" 2>/dev/null || true
-[ -d "$locales/ja_JP.UTF-8" ] || fail "the Japanese locale cannot be built"
-export LOCPATH=$locales LANG=ja_JP.UTF-8
-start_wine
-export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-
-# The input method on a D-Bus session bus of its own; Wine itself stays off D-Bus.
-dbus-daemon --session --nofork --print-address=1 >bus.txt 2>/dev/null &
-for _ in $(seq 200); do [ -s bus.txt ] && break; sleep 0.05; done
-ibus_bus=$(head -n1 bus.txt)
-[ -n "$ibus_bus" ] || fail "no D-Bus session bus for the input method"
-ibus_env=(env DBUS_SESSION_BUS_ADDRESS="$ibus_bus" PATH="/usr/bin:/bin" NO_AT_BRIDGE=1)
-"${ibus_env[@]}" ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
-# Waits for the engine as long as a loaded machine may need; in CI it never skips.
-for _ in $(seq 450); do
-  "${ibus_env[@]}" ibus engine anthy >/dev/null 2>&1 || true
-  [ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" = anthy ] && break
-  sleep 0.2
-done
-if [ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" != anthy ]; then
-  [ -z "${CI:-}" ] || fail "the Anthy engine did not answer within 90 s: $(cat ibus.log)"
-  echo "SKIP: the Anthy engine does not start here"
-  exit 77
-fi
-export XMODIFIERS=@im=ibus
+start_wine_with_japanese_input_method
 
 wine "$program" &
 pid=$!

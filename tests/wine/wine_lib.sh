@@ -23,6 +23,77 @@ start_wine() {
   wineserver -w
 }
 
+# A real Japanese input method for tokinura.exe under Wine: IBus's XIM server with Anthy on a
+# D-Bus session bus of its own, and a Japanese locale built for the test, so that Wine's thread
+# locale is Japanese; Wine turns what the input method does into IMM32 messages. Starts Wine
+# (start_wine) on the way; ibus_env is the command prefix that reaches that IBus. Exits 77 where
+# the machine has no Japanese input method; in CI it never skips.
+start_wine_with_japanese_input_method() {
+  if ! command -v ibus-daemon >/dev/null || [ ! -f /usr/share/ibus/component/anthy.xml ] ||
+    [ ! -d /usr/share/i18n/locales ]; then
+    echo "SKIP: no Japanese input method (ibus, ibus-anthy) or no locale sources on this machine"
+    exit 77
+  fi
+  locales=$(mktemp -d)
+  trap 'rm -rf "$locales"' EXIT
+  CLEAN_UP=$locales  # for start_wine's clean-up, which takes over
+  localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" 2>/dev/null || true
+  [ -d "$locales/ja_JP.UTF-8" ] || fail "the Japanese locale cannot be built"
+  export LOCPATH=$locales LANG=ja_JP.UTF-8
+  start_wine
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+  # The input method on a D-Bus session bus of its own; Wine itself stays off D-Bus.
+  dbus-daemon --session --nofork --print-address=1 >bus.txt 2>/dev/null &
+  for _ in $(seq 200); do [ -s bus.txt ] && break; sleep 0.05; done
+  local ibus_bus
+  ibus_bus=$(head -n1 bus.txt)
+  [ -n "$ibus_bus" ] || fail "no D-Bus session bus for the input method"
+  ibus_env=(env DBUS_SESSION_BUS_ADDRESS="$ibus_bus" PATH="/usr/bin:/bin" NO_AT_BRIDGE=1)
+  "${ibus_env[@]}" ibus-daemon --xim --replace --panel=disable >ibus.log 2>&1 &
+  # Waits for the engine as long as a loaded machine may need; in CI it never skips.
+  for _ in $(seq 450); do
+    "${ibus_env[@]}" ibus engine anthy >/dev/null 2>&1 || true
+    [ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" = anthy ] && break
+    sleep 0.2
+  done
+  if [ "$("${ibus_env[@]}" ibus engine 2>/dev/null)" != anthy ]; then
+    [ -z "${CI:-}" ] || fail "the Anthy engine did not answer within 90 s: $(cat ibus.log)"
+    echo "SKIP: the Anthy engine does not start here"
+    exit 77
+  fi
+  export XMODIFIERS=@im=ibus
+}
+
+# Starts the Active Accessibility client $1 listening to the window's announcements into the
+# file $2 for $3 seconds (60 unless given), and returns once it listens; its process is
+# $listener.
+start_listener() {
+  local client=$1 file=$2 seconds=${3:-60}
+  wine "$client" listen "$seconds" >"$file" 2>/dev/null &
+  listener=$!
+  for _ in $(seq 100); do grep -q listening "$file" 2>/dev/null && break; sleep 0.1; done
+  grep -q listening "$file" || fail "the client cannot listen"
+}
+
+# Finds the process of tokinura.exe ($1) in this test's prefix, waiting up to 20 s, into exe_pid:
+# other tests run the same program beside this one.
+find_program_process() {
+  local program=$1 candidate
+  exe_pid=""
+  for _ in $(seq 200); do
+    for candidate in $(pgrep -xf "$program"); do
+      if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        exe_pid=$candidate
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  fail "no process of $program in $WINEPREFIX"
+}
+
 # Prints the id of the program's window, found by its whole caption (the class also names a
 # small input method window that is never shown), waiting up to 20 s.
 wait_wine_window() {
