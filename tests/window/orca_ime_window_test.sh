@@ -34,6 +34,14 @@ announcement() {
   echo "^notification $1\.?\$"
 }
 
+# The program's own words in the language of the test's locale, as the program chooses it.
+locale=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+if [[ "$locale" =~ ^ja([_.@]|$) ]]; then
+  not_taken=全角の数字は入力できません total_range=1から9999999まで
+else
+  not_taken="full-width digits are not taken" total_range="1 to 9999999"
+fi
+
 begin_step "focus"
 xdotool windowfocus --sync "$wid"
 expect_spoken "the window's name" "^トキヌラ frame"
@@ -96,16 +104,16 @@ expect_spoken "the full-width digit composed" "$(announcement １)"
 end_step
 begin_step "committing the full-width digit"
 hold_keys Return
-expect_spoken "the digit not taken" "$(announcement "full-width digits are not taken")"
+expect_spoken "the digit not taken" "$(announcement "$not_taken")"
 end_step
 
 # Enter on the empty total: refused, the entry opens again, with the input method on.
 begin_step "Enter on the empty total"
 hold_keys Return
-expect_spoken "the range" "$(announcement "1 to 9999999")"
+expect_spoken "the range" "$(announcement "$total_range")"
 expect_spoken "the mode as the entry opens" "$(announcement 全角ひらがな)"
 expect_speech "the range, then the entry and its mode" \
-  "notification 1 to 9999999\..* 全体人数 entry\..* notification 全角ひらがな\."
+  "notification $total_range\..* 全体人数 entry\..* notification 全角ひらがな\."
 $client entry 全体人数 "" 0
 end_step
 
