@@ -35,8 +35,8 @@ struct Window {
 std::string busAddress;
 GDBusConnection* reader = nullptr;  // the registry and the screen reader
 std::string moduleName;             // the module's name on the bus, from its Embed call
-// What the module told of the focus and of its children, as "<object> <event>", objects by
-// the last part of their path.
+// What the module told of the focus, of its children and of the notices it showed, as
+// "<object> <event>", objects by the last part of their path.
 std::vector<std::string> told;
 
 std::string LastPart(const std::string& path) {
@@ -84,6 +84,8 @@ void OnSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gc
     const char* child = nullptr;
     g_variant_get(data, "(&s&o)", nullptr, &child);
     told.push_back(object + " " + detail + " " + LastPart(child));
+  } else if (event == "StateChanged" && g_strcmp0(detail, "showing") == 0 && detail1 == 1) {
+    told.push_back(object + " shown");
   }
 }
 
@@ -316,6 +318,35 @@ TEST_F(AtspiModuleTest, TheOpenEntryAloneHasTheFocusAndItsEndNamesIt) {
                                             "0 focused 1", "0 Focus"}));
   EXPECT_TRUE(SaysFocused("0"));
   EXPECT_FALSE(SaysFocused("frame"));
+}
+
+// Each announcement is a notification of its own that keeps its message: a screen reader that
+// comes to the events only after later announcements still reads each one's own (for the last
+// 16; an older one is gone), and the frame's last child is the newest.
+TEST_F(AtspiModuleTest, EachAnnouncementKeepsItsOwnMessage) {
+  constexpr size_t kKept = 16;
+  std::vector<std::string> messages;
+  for (size_t i = 0; i < kKept + 2; ++i) {
+    messages.push_back("message " + std::to_string(i));
+    platform::AnnounceAccessible(messages.back().c_str(), messages.back().c_str());
+  }
+  ASSERT_TRUE(PumpUntil([&messages] { return told.size() == messages.size(); }));
+  std::vector<std::string> notices;
+  for (const std::string& shown : told) notices.push_back(shown.substr(0, shown.find(' ')));
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const bool kept = i >= messages.size() - kKept;
+    EXPECT_EQ(Ask(notices[i], "org.freedesktop.DBus.Properties", "Get",
+                  "('org.a11y.atspi.Accessible', 'Name')"),
+              kept ? "(<'" + messages[i] + "'>,)" : "org.freedesktop.DBus.Error.UnknownMethod")
+        << notices[i];
+    if (kept) {
+      EXPECT_EQ(Ask(notices[i], "org.a11y.atspi.Accessible", "GetIndexInParent", nullptr),
+                i + 1 == messages.size() ? "(2,)" : "(-1,)")
+          << notices[i];
+    }
+  }
+  EXPECT_EQ(Ask("frame", "org.a11y.atspi.Accessible", "GetChildAtIndex", "(2,)"),
+            "(('M', '/org/a11y/atspi/accessible/" + notices.back() + "'),)");
 }
 
 }  // namespace

@@ -110,6 +110,24 @@ stop_orca_session() {
   fi
 }
 
+# Keys held down together in the window $wid long enough for a frame to see them (keys are read
+# once a frame).
+hold_keys() {
+  timeout 20 xdotool windowfocus --sync "$wid" keydown "$@"
+  sleep 0.1
+  xdotool keyup "$@"
+}
+
+# One digit typed into the open entry $1, which then holds $3 (as $client, atspi_client.py, reads
+# it), and heard.
+type_digit() {
+  begin_step "digit $2 into $1"
+  hold_keys "$2"
+  $client entry "$1" "$3" ${#3}
+  expect_spoken "the digit echoed" "^$2\.?\$"
+  end_step
+}
+
 # Where the speech log ends now: what is spoken after it is the speech since the mark.
 speech_mark() {
   stat -c %s "$SPEECH_LOG"

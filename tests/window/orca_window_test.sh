@@ -21,22 +21,6 @@ xdotool mousemove 1000 740
 pid=$!
 wid=$(wait_window $pid)
 
-# Keys held long enough for a frame to see them (keys are read once a frame).
-hold_keys() {
-  timeout 20 xdotool windowfocus --sync "$wid" keydown "$@"
-  sleep 0.1
-  xdotool keyup "$@"
-}
-
-# One digit typed into the open entry $1, which then holds $3.
-type_digit() {
-  begin_step "digit $2 into $1"
-  hold_keys "$2"
-  $client entry "$1" "$3" ${#3}
-  expect_spoken "the digit echoed" "^$2\.?\$"
-  end_step
-}
-
 # A box key: the number of leavers becomes $2, the players of one team $3.
 box_key() {
   begin_step "$1 to $2 leavers"

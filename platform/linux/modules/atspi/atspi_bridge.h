@@ -21,7 +21,16 @@ inline constexpr char kNullPath[] = "/org/a11y/atspi/null";
 inline constexpr int kRoot = -2;
 inline constexpr int kFrame = -1;
 inline constexpr int kNone = -3;
-inline constexpr int kNotice = -4;  // the notification that carries the program's announcements
+// Each announcement is a notification of its own, named by its serial ("notice7"), so that a
+// screen reader that reads one late reads its message, not a newer one: the last kNotices stay,
+// as the nodes kNotice down to kNotice - kNotices + 1, by serial.
+inline constexpr int kNotice = -4;
+inline constexpr int kNotices = 16;
+
+struct Notice {
+  int serial = -1;  // none yet
+  std::string message;
+};
 
 struct Bridge {
   GMainContext* context = nullptr;
@@ -40,6 +49,8 @@ struct Bridge {
   guint attempt = 0;               // each start is an attempt; replies to an older one are dropped
   int entrySerial = 0;             // names each entry opened, so that an old one is stale
   std::vector<std::string> shown;  // each object's text as last announced
+  int noticeSerial = 0;            // of the newest announcement; 0 is the empty one before any
+  Notice notices[kNotices] = {{.serial = 0, .message = {}}};  // by serial modulo kNotices
 };
 
 // The module's state, all of it kept in atspi_module.cpp.
@@ -47,6 +58,9 @@ extern const AccessibilityHost* host;
 extern Bridge bridge;
 
 // The objects (atspi_objects.cpp).
+bool IsNotice(int node);
+int NewestNotice();
+int AddNotice(const std::string& message);  // the new announcement's node
 int NodeOf(const char* node);
 std::string PathOf(int node);
 gpointer DataOfNode(int node);  // a node travels with a call as its user data

@@ -120,10 +120,12 @@ GVariant* Answer(int node, const char* interface, const char* method, GVariant* 
         g_variant_builder_add_value(&children, Reference(ChildAt(node, i)));
       reply = g_variant_new("(a(so))", &children);
     } else if (name == "GetIndexInParent") {
-      reply = g_variant_new("(i)", node == kRoot     ? -1
-                                   : node == kFrame  ? 0
-                                   : node == kNotice ? host->objectCount()
-                                                     : node);
+      // An older notice is no longer among the frame's children.
+      reply = g_variant_new("(i)", node == kRoot            ? -1
+                                   : node == kFrame         ? 0
+                                   : node == NewestNotice() ? host->objectCount()
+                                   : IsNotice(node)         ? -1
+                                                            : node);
     } else if (name == "GetRelationSet") {
       reply = g_variant_new("(@a(ua(so)))", Relations(node));
     } else if (name == "GetRole") {
@@ -341,7 +343,7 @@ char** Enumerate(GDBusConnection*, const char*, const char*, gpointer) {
   GPtrArray* names = g_ptr_array_new();
   g_ptr_array_add(names, g_strdup("root"));
   g_ptr_array_add(names, g_strdup("frame"));
-  g_ptr_array_add(names, g_strdup("notice"));
+  g_ptr_array_add(names, g_path_get_basename(PathOf(NewestNotice()).c_str()));
   for (int i = 0; i < host->objectCount(); ++i)
     g_ptr_array_add(names, g_path_get_basename(PathOf(i).c_str()));
   g_ptr_array_add(names, nullptr);

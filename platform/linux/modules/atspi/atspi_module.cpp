@@ -96,14 +96,16 @@ void MoveFocus(int node) {
   EmitFocus(node, true);
 }
 
-// An announcement: the notice takes the message as its name and is shown for a moment, which
-// screen readers speak whatever has the focus.
+// An announcement: a new notice takes the message as its name and is shown for a moment, which
+// screen readers speak whatever has the focus. A screen reader reads the name when it comes to
+// the event, maybe after the next announcement: a notice's name never changes.
 void EmitAnnouncement() {
   const std::string message = host->announcement();
-  Emit(kNotice, kEventObject, "PropertyChange", "accessible-name", 0, 0,
+  const int notice = AddNotice(message);
+  Emit(notice, kEventObject, "PropertyChange", "accessible-name", 0, 0,
        g_variant_new_string(message.c_str()));
-  Emit(kNotice, kEventObject, "StateChanged", "showing", 1, 0, g_variant_new_int32(0));
-  Emit(kNotice, kEventObject, "StateChanged", "showing", 0, 0, g_variant_new_int32(0));
+  Emit(notice, kEventObject, "StateChanged", "showing", 1, 0, g_variant_new_int32(0));
+  Emit(notice, kEventObject, "StateChanged", "showing", 0, 0, g_variant_new_int32(0));
 }
 
 void Log(const std::string& text) {

@@ -34,14 +34,45 @@ enum State : guint32 {
   kReadOnly = 43,
 };
 
+Notice& NoticeAt(int node) {
+  return bridge.notices[kNotice - node];
+}
+
+// The notice of a serial while it is kept, else none.
+int NoticeOf(const std::string& serial) {
+  // Serials wrap before their ninth digit (AddNotice).
+  if (serial.empty() || serial.size() > 8 ||
+      serial.find_first_not_of("0123456789") != std::string::npos)
+    return kNone;
+  const int number = std::stoi(serial);
+  const int node = kNotice - number % kNotices;
+  return NoticeAt(node).serial == number ? node : kNone;
+}
+
 }  // namespace
+
+bool IsNotice(int node) {
+  return node <= kNotice && node > kNotice - kNotices;
+}
+
+int NewestNotice() {
+  return kNotice - bridge.noticeSerial % kNotices;
+}
+
+int AddNotice(const std::string& message) {
+  // Wraps before a ninth digit: a path names a notice in at most eight.
+  bridge.noticeSerial = (bridge.noticeSerial + 1) % 100000000;
+  const int node = NewestNotice();
+  NoticeAt(node) = {.serial = bridge.noticeSerial, .message = message};
+  return node;
+}
 
 int NodeOf(const char* node) {
   if (node == nullptr) return kNone;
   std::string name = node;
   if (name == "root") return kRoot;
   if (name == "frame") return kFrame;
-  if (name == "notice") return kNotice;
+  if (name.rfind("notice", 0) == 0) return NoticeOf(name.substr(6));
   int entry = host->entryIndex();
   if (name.rfind("entry", 0) == 0)
     return entry >= 0 && name == "entry" + std::to_string(bridge.entrySerial) ? entry : kNone;
@@ -55,7 +86,8 @@ int NodeOf(const char* node) {
 std::string PathOf(int node) {
   if (node == kRoot) return kRootPath;
   if (node == kFrame) return std::string(kPrefix) + "/frame";
-  if (node == kNotice) return std::string(kPrefix) + "/notice";
+  if (IsNotice(node))
+    return std::string(kPrefix) + "/notice" + std::to_string(NoticeAt(node).serial);
   if (node == host->entryIndex())
     return std::string(kPrefix) + "/entry" + std::to_string(bridge.entrySerial);
   return std::string(kPrefix) + "/" + std::to_string(node);
@@ -90,7 +122,7 @@ int ChildCount(int node) {
 int ChildAt(int node, int index) {
   if (node == kRoot) return index == 0 ? kFrame : kNone;
   if (node == kFrame && index >= 0 && index < host->objectCount()) return index;
-  if (node == kFrame && index == host->objectCount()) return kNotice;
+  if (node == kFrame && index == host->objectCount()) return NewestNotice();
   return kNone;
 }
 
@@ -101,7 +133,7 @@ const accessible::Object* ObjectOf(int node) {
 std::string NameOf(int node) {
   if (node == kRoot) return "tokinura";
   if (node == kFrame) return host->caption;
-  if (node == kNotice) return host->announcement();
+  if (IsNotice(node)) return NoticeAt(node).message;
   const accessible::Object* object = ObjectOf(node);
   return object != nullptr ? object->name : "";
 }
@@ -109,7 +141,7 @@ std::string NameOf(int node) {
 guint32 RoleOf(int node) {
   if (node == kRoot) return kRoleApplication;
   if (node == kFrame) return kRoleFrame;
-  if (node == kNotice) return kRoleNotification;
+  if (IsNotice(node)) return kRoleNotification;
   switch (ObjectOf(node)->role) {
     case accessible::kLabel:
       return kRoleLabel;
@@ -144,8 +176,8 @@ const char* RoleName(guint32 role) {
 GVariant* States(int node) {
   std::vector<guint32> states;
   // The notice is never on the screen: it is shown only in the events that announce.
-  if (node == kNotice) states = {kEnabled};
-  if (node != kRoot && node != kNotice) states = {kEnabled, kSensitive, kShowing, kVisible};
+  if (IsNotice(node)) states = {kEnabled};
+  if (node != kRoot && !IsNotice(node)) states = {kEnabled, kSensitive, kShowing, kVisible};
   int entry = host->entryIndex();
   const bool active = host->windowActive();
   if (node == kFrame) {
@@ -193,7 +225,7 @@ void Extents(int node, guint32 coordinates, int* x, int* y, int* width, int* hei
   int scale = 1;
   host->windowPlace(&windowX, &windowY, &scale);
   const accessible::Object* object = ObjectOf(node);
-  if (node == kNotice) {
+  if (IsNotice(node)) {
     *x = *y = *width = *height = 0;
   } else if (object != nullptr) {
     *x = object->x * scale;
