@@ -95,15 +95,16 @@ find_program_process() {
 }
 
 # Prints the id of the program's window, found by its whole caption (the class also names a
-# small input method window that is never shown), waiting up to 20 s.
+# small input method window that is never shown), waiting up to 60 s: on a loaded machine the
+# Wine tests start their prefixes side by side.
 wait_wine_window() {
-  local wid=""
-  for _ in $(seq 400); do
+  local wid="" end=$((SECONDS + 60))
+  while :; do
     wid=$(xdotool search --onlyvisible --name '^トキヌラ$' 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && break
+    [ "$SECONDS" -lt "$end" ] || fail "no window within 60 s"
     sleep 0.05
   done
-  [ -n "$wid" ] || fail "no window"
   echo "$wid"
 }
 
