@@ -1,7 +1,7 @@
 // The window drawn on X11 through a pixmap of the server's (x11_pixmap_view.h).
 // Uses: SDL's window-manager info (the display connection and the window), Xlib's images.
-// Cannot: draw on a visual other than true or direct colour with 8 bits a channel: SDL's window
-// surface serves there.
+// Cannot: draw on a visual other than true or direct colour of depth 24, 8 bits a channel: SDL's
+// window surface serves there.
 #include "platform/linux/window/x11_pixmap_view.h"
 
 #include <SDL_syswm.h>
@@ -97,8 +97,7 @@ int Open(SDL_Window* window, int width, int height, int scale, std::string* reas
   // Xvfb gives) is taken with its colormap as it stands.
   if (visual == nullptr || (visual->c_class != TrueColor && visual->c_class != DirectColor) ||
       visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF ||
-      (attributes.depth != 24 && attributes.depth != 32) ||
-      !ServerTakes32BitPixels(display, attributes.depth)) {
+      attributes.depth != 24 || !ServerTakes32BitPixels(display, attributes.depth)) {
     *reason = "the window's visual is not 0x00RRGGBB in 32 bits";
     return -1;
   }
@@ -115,8 +114,9 @@ int Open(SDL_Window* window, int width, int height, int scale, std::string* reas
   unsigned h = 0;
   unsigned border = 0;
   unsigned depth = 0;
-  if (XGetGeometry(display, pixmap, &root, &x, &y, &w, &h, &border, &depth) == 0 ||
-      w != pixmapWidth || h != pixmapHeight) {
+  const bool made = XGetGeometry(display, pixmap, &root, &x, &y, &w, &h, &border, &depth) != 0;
+  if (!made || w != pixmapWidth || h != pixmapHeight) {
+    if (made) XFreePixmap(display, pixmap);
     *reason = "the X server made no pixmap of the window's size";
     return -1;
   }

@@ -12,8 +12,8 @@
 
 namespace platform::pixmap_view {
 
-// 0 when the window can be drawn this way (a true-colour visual of 0x00RRGGBB pixels in 32
-// bits), else -1 with the reason in *reason. The window shows black until the first Show.
+// 0 when the window can be drawn this way (a visual of depth 24 whose pixels are 0x00RRGGBB in
+// 32 bits), else -1 with the reason in *reason. The window shows black until the first Show.
 int Open(SDL_Window* window, int width, int height, int scale, std::string* reason);
 void Close();
 bool IsOpen();
