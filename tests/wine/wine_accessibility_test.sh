@@ -36,12 +36,7 @@ wait_alert() {
   wait "$listener" 2>/dev/null || true
 }
 
-wine "$program" &
-pid=$!
-wid=$(wait_wine_window)
-find_client_area "$wid"
-xdotool windowfocus --sync "$wid"
-expect_screen start 0 0 0
+start_wine_program "$program"
 line=$(grep -ao 'client area 640x480 at -\?[0-9]*,-\?[0-9]*' Log.txt | head -n1)
 x=${line##* at } && x=${x%%,*}
 y=${line##*,}

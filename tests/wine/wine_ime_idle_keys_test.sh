@@ -9,12 +9,7 @@ program=$(realpath "$1") render_reference=$(realpath "$2")
 [ -x "$render_reference" ] || fail "$render_reference is missing: build the dev preset first"
 start_wine_with_japanese_input_method
 
-wine "$program" &
-pid=$!
-wid=$(wait_wine_window)
-find_client_area "$wid"
-xdotool windowfocus --sync "$wid"
-expect_screen start 0 0 0
+start_wine_program "$program"
 
 # Ends the open entry with a value typed in hiragana: a digit composes full-width, F10 makes it
 # half-width, Enter commits it and Enter again ends the entry. The input method stays on.

@@ -19,12 +19,7 @@ helper=$(realpath "$4")
 [ -x "$render_reference" ] || fail "$render_reference is missing: build the dev preset first"
 start_wine_with_japanese_input_method
 
-wine "$program" &
-pid=$!
-wid=$(wait_wine_window)
-find_client_area "$wid"
-xdotool windowfocus --sync "$wid"
-expect_screen start 0 0 0
+start_wine_program "$program"
 heard=heard.txt
 start_listener "$client" "$heard" 280
 

@@ -21,12 +21,7 @@ printf '%s\r\n' 'REGEDIT4' '[HKEY_CURRENT_USER\Software\Microsoft\Notepad]' \
   '"iWindowPosX"=dword:00000000' '"iWindowPosY"=dword:00000000' \
   '"iWindowPosDX"=dword:00000078' '"iWindowPosDY"=dword:00000064' >notepad.reg
 wine regedit /S notepad.reg >/dev/null 2>&1 || fail "the registry cannot be set"
-wine "$program" &
-pid=$!
-wid=$(wait_wine_window)
-find_client_area "$wid"
-xdotool windowfocus --sync "$wid"
-expect_screen start 0 0 0
+start_wine_program "$program"
 open_entry hold_keys 2
 sleep 1  # the entry enables the input method for the window
 # Types a 1 and waits up to 20 s for its composition, black on yellow at the field's cursor.

@@ -13,12 +13,7 @@ tap() {
   xdotool key --delay 0 "$@"
 }
 
-wine "$program" &
-pid=$!
-wid=$(wait_wine_window)
-find_client_area "$wid"
-xdotool windowfocus --sync "$wid"
-expect_screen start 0 0 0
+start_wine_program "$program"
 pointer_to 600 450
 xdotool click 1
 sleep 0.3
@@ -67,12 +62,7 @@ wait_exit $pid "$WINE_EXIT_SECONDS"
 wineserver -k 2>/dev/null || true
 wineserver -w
 setxkbmap -layout us -variant dvorak
-wine "$program" &
-pid=$!
-wid=$(wait_wine_window)
-find_client_area "$wid"
-xdotool windowfocus --sync "$wid"
-expect_screen start 0 0 0
+start_wine_program "$program"
 pointer_to 600 450
 xdotool click 1
 sleep 0.3

@@ -94,6 +94,17 @@ find_program_process() {
   fail "no process of $program in $WINEPREFIX"
 }
 
+# Starts tokinura.exe ($1) and returns once its window, focused, shows the first frame: pid
+# is its Wine process, wid its X window, CLIENT_X and CLIENT_Y its client area's corner there.
+start_wine_program() {
+  wine "$1" &
+  pid=$!
+  wid=$(wait_wine_window)
+  find_client_area "$wid"
+  xdotool windowfocus --sync "$wid"
+  expect_screen start 0 0 0
+}
+
 # Prints the id of the program's window, found by its whole caption (the class also names a
 # small input method window that is never shown), waiting up to 60 s: on a loaded machine the
 # Wine tests start their prefixes side by side.
