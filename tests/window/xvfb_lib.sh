@@ -128,6 +128,14 @@ frame_of() {
   xwininfo -id "$1" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'
 }
 
+# Saves what the tests compare of the program's window $wid as $1: here the whole window.
+capture_window() {
+  screenshot "$wid" "$1"
+}
+
+# How long a loaded machine may take to draw the next frame.
+SCREEN_DEADLINE_S=15
+
 # Compares the window $wid with the reference frame of the state of that name where there is
 # one, else with the headless frame of the values ($render_reference draws it); $5 is how many
 # pixels may differ.
@@ -140,8 +148,8 @@ expect_screen() {
     reference=$name.ppm
     "$render_reference" "$reference" "$total" "$teams" "$left"
   fi
-  # A loaded machine draws the next frame later: up to 15 s for the screen to settle.
-  local found end=$((SECONDS + 15))
+  # A loaded machine draws the next frame later: it may take a while to settle.
+  local found end=$((SECONDS + SCREEN_DEADLINE_S))
   while :; do
     screenshot "$wid" "$name.png"
     found=$(differing_pixels "$name.png" "$reference")
@@ -152,12 +160,12 @@ expect_screen() {
   [ "$found" = "$differing" ] || fail "$name: $found pixels differ from the frame of $total, $teams, $left"
 }
 
-# Waits up to $2 seconds (15 unless given) for the window $wid to show the frame $1 (a
-# reference or a headless frame) pixel for pixel.
+# Waits up to $2 seconds ($SCREEN_DEADLINE_S unless given) for the window $wid to show the
+# frame $1 (a reference or a headless frame) pixel for pixel.
 wait_screen() {
-  local frame=$1 end=$((SECONDS + ${2:-15})) found
+  local frame=$1 end=$((SECONDS + ${2:-$SCREEN_DEADLINE_S})) found
   while :; do
-    screenshot "$wid" waited.png
+    capture_window waited.png
     found=$(differing_pixels waited.png "$frame")
     [ "$found" = 0 ] && return 0
     [ "$SECONDS" -lt "$end" ] || fail "the window did not show $frame: $found pixels differ"
@@ -165,14 +173,14 @@ wait_screen() {
   done
 }
 
-# Waits up to 15 s for the window $wid to leave the frame $1 (a screenshot taken before);
-# $2 says what the change stands for.
+# Waits up to $SCREEN_DEADLINE_S for the window $wid to leave the frame $1 (taken before with
+# capture_window); $2 says what the change stands for.
 wait_change() {
-  local before=$1 end=$((SECONDS + 15))
+  local before=$1 end=$((SECONDS + SCREEN_DEADLINE_S))
   while :; do
-    screenshot "$wid" changed.png
+    capture_window changed.png
     [ "$(differing_pixels changed.png "$before")" != 0 ] && return 0
-    [ "$SECONDS" -lt "$end" ] || fail "no $2 within 15 s"
+    [ "$SECONDS" -lt "$end" ] || fail "no $2 within $SCREEN_DEADLINE_S s"
     sleep 0.05
   done
 }
@@ -180,7 +188,7 @@ wait_change() {
 # Runs the command $@ that opens an entry and waits for its prompt box to be drawn, so that
 # nothing typed next can come before it.
 open_entry() {
-  screenshot "$wid" before_entry.png
+  capture_window before_entry.png
   "$@"
   wait_change before_entry.png "prompt box after \"$*\""
 }

@@ -167,8 +167,8 @@ expect_screen() {
   pointer_to 600 450
   local reference=$REFERENCES/$name.png  # the reference frame of the state, where there is one
   [ -f "$reference" ] || { reference=$name.ppm && "$render_reference" "$reference" "$total" "$teams" "$left"; }
-  # A loaded machine draws the next frame later: up to 20 s for the screen to settle.
-  local found end=$((SECONDS + 20))
+  # A loaded machine draws the next frame later: it may take a while to settle.
+  local found end=$((SECONDS + SCREEN_DEADLINE_S))
   while :; do
     capture_client "$name.png"
     found=$(differing_pixels "$name.png" "$reference")
@@ -178,33 +178,12 @@ expect_screen() {
   done
 }
 
-# As on X, but the client area only: Wine's own frame may change with the focus.
-wait_screen() {
-  local frame=$1 end=$((SECONDS + 20)) found
-  while :; do
-    capture_client waited.png
-    found=$(differing_pixels waited.png "$frame")
-    [ "$found" = 0 ] && return 0
-    [ "$SECONDS" -lt "$end" ] || fail "the window did not show $frame: $found pixels differ"
-    sleep 0.05
-  done
+# The waits of xvfb_lib.sh (wait_screen, wait_change, open_entry) compare the client area only:
+# Wine's own frame may change with the focus; and a frame under Wine may take longer.
+capture_window() {
+  capture_client "$1"
 }
-
-wait_change() {
-  local before=$1 end=$((SECONDS + 20))
-  while :; do
-    capture_client changed.png
-    [ "$(differing_pixels changed.png "$before")" != 0 ] && return 0
-    [ "$SECONDS" -lt "$end" ] || fail "no $2 within 20 s"
-    sleep 0.05
-  done
-}
-
-open_entry() {
-  capture_client before_entry.png
-  "$@"
-  wait_change before_entry.png "prompt box after \"$*\""
-}
+SCREEN_DEADLINE_S=20
 
 hold_keys() {
   xdotool windowfocus --sync "$wid" keydown "$@"
